@@ -1,0 +1,126 @@
+#pragma once
+// Byte strings: 0 to 32,767 bytes of any value, held in the string store.
+// A Str owns its room in the store from the moment it is built until it is
+// released (destroyed, released explicitly, or replaced by assignment).
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "console/string_store.hpp"
+
+namespace korvel::console {
+
+class Str {
+public:
+    Str() noexcept = default;
+    Str(Str&& other) noexcept : data_(other.data_), length_(other.length_), size_class_(other.size_class_) {
+        other.data_ = nullptr;
+        other.length_ = 0;
+    }
+    // Takes other's string; the previous value is released after the new one
+    // is in place.
+    Str& operator=(Str&& other) noexcept {
+        if (this != &other) {
+            Str previous(std::move(*this));
+            data_ = other.data_;
+            length_ = other.length_;
+            size_class_ = other.size_class_;
+            other.data_ = nullptr;
+            other.length_ = 0;
+        }
+        return *this;
+    }
+    Str(const Str&) = delete;
+    Str& operator=(const Str&) = delete;
+    ~Str() { release(); }
+
+    // A new string of `length` bytes, contents unset: error 14 when the store
+    // cannot give its room. The caller fills it through bytes().
+    static Str allocate(int length) {
+        Str s;
+        if (length == 0) return s;
+        store_charge(string_cost(length));
+        s.data_ = block_take(length, s.size_class_);
+        s.length_ = length;
+        return s;
+    }
+
+    // A string in the store holding a copy of the given bytes.
+    static Str from(std::string_view bytes) {
+        Str s = allocate(static_cast<int>(bytes.size()));
+        if (!bytes.empty()) std::memcpy(s.data_, bytes.data(), bytes.size());
+        return s;
+    }
+
+    int length() const noexcept { return length_; }
+    bool empty() const noexcept { return length_ == 0; }
+    const unsigned char* data() const noexcept { return data_; }
+    unsigned char* bytes() noexcept { return data_; }
+    unsigned char at(int index) const noexcept { return data_[index]; }  // 0-based
+    std::string_view view() const noexcept {
+        return length_ == 0 ? std::string_view{} : std::string_view(reinterpret_cast<const char*>(data_), static_cast<std::size_t>(length_));
+    }
+
+    // Keeps the first `length` bytes in place; the store's accounting follows.
+    void cut_to(int length) noexcept {
+        if (length >= length_) return;
+        if (length == 0) {
+            release();
+            return;
+        }
+        store_release(string_cost(length_) - string_cost(length));
+        length_ = length;
+    }
+
+    void release() noexcept {
+        if (data_ != nullptr) {
+            store_release(string_cost(length_));
+            block_give(data_, size_class_);
+            data_ = nullptr;
+        }
+        length_ = 0;
+    }
+
+private:
+    unsigned char* data_ = nullptr;
+    int length_ = 0;
+    std::uint8_t size_class_ = 0;
+};
+
+// An operand of a string operation. A string variable (an lvalue Str) is
+// read and left unchanged; an intermediate result (an rvalue Str) is
+// consumed: it stays live until the operation's own result has been built
+// and is released right after. A fixed text is not in the store at all.
+class StrArg {
+public:
+    StrArg(const Str& variable) noexcept : view_(variable.view()) {}
+    StrArg(Str&& intermediate) noexcept : view_(intermediate.view()), owned_(&intermediate) {}
+    StrArg(std::string_view fixed_text) noexcept : view_(fixed_text) {}
+    StrArg(const char* fixed_text) noexcept : view_(fixed_text) {}
+
+    std::string_view view() const noexcept { return view_; }
+    int length() const noexcept { return static_cast<int>(view_.size()); }
+    const unsigned char* data() const noexcept { return reinterpret_cast<const unsigned char*>(view_.data()); }
+    bool is_intermediate() const noexcept { return owned_ != nullptr; }
+
+    // Hands the intermediate over to its new holder without a copy.
+    Str take() noexcept {
+        Str s(std::move(*owned_));
+        owned_ = nullptr;
+        return s;
+    }
+
+    // Releases an intermediate once the operation's result is built.
+    void consume() noexcept {
+        if (owned_ != nullptr) owned_->release();
+        owned_ = nullptr;
+    }
+
+private:
+    std::string_view view_;
+    Str* owned_ = nullptr;
+};
+
+}  // namespace korvel::console

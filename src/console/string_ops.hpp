@@ -1,0 +1,38 @@
+#pragma once
+// The byte-string operations. Positions count from 1; a search that finds
+// nothing gives 0. Every string built is taken from the string store.
+
+#include "console/byte_string.hpp"
+
+namespace korvel::console {
+
+enum class Order { less, equal, greater };
+
+int string_length(StrArg s);
+
+// The first n bytes of s; n < 0 is error 5.
+Str left_part(StrArg s, int n);
+
+// The last n bytes of s; n < 0 is error 5.
+Str right_part(StrArg s, int n);
+
+// Position of the first p in s, or 0. An empty s gives 0, an empty p in a
+// non-empty s gives 1.
+int find_first(StrArg s, StrArg p);
+
+// The string of one byte; a code outside 0..255 is error 5.
+Str string_from_byte(int code);
+
+// a followed by b; a result longer than 32,767 bytes is error 5, raised
+// before anything is built.
+Str concat(StrArg a, StrArg b);
+
+// Unsigned bytes from the first on; a leading part is less than the whole.
+Order compare_strings(StrArg a, StrArg b);
+
+// v holds s. An intermediate is handed over without a copy; a variable or a
+// fixed text is copied first. v's previous value is released after the new
+// one is in place.
+void assign_string(Str& v, StrArg s);
+
+}  // namespace korvel::console

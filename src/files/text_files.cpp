@@ -1,0 +1,1 @@
+// The sequential text-file layer (channels) is built here.

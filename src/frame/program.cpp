@@ -1,0 +1,129 @@
+#include "frame/program.hpp"
+
+#include <new>
+#include <string_view>
+
+#include "console/console_sides.hpp"
+#include "console/console_output.hpp"
+#include "console/keyboard.hpp"
+#include "console/screen.hpp"
+#include "console/string_store.hpp"
+#include "frame/error_numbers.hpp"
+#include "frame/error_report.hpp"
+#include "frame/key_wait.hpp"
+#include "frame/raise.hpp"
+#include "platform/platform.hpp"
+#include "platform/streams.hpp"
+
+namespace korvel::frame {
+namespace {
+
+constexpr unsigned kFirstVersion = 200;      // older: end at once, silently
+constexpr unsigned kRequiredVersion = 210;   // older: the version refusal
+constexpr int kFailureStatus = 255;
+constexpr int kBreakMark = -1;               // error state during the break ending
+
+EndOfRunClose g_end_of_run_close = nullptr;
+CallSite g_end_of_run_site{kConverterSegment, 0};
+
+// What start-up changed on the host, put back on every way out; the
+// destructor covers a way out that escapes the ending sequence itself.
+class RunSession {
+public:
+    RunSession() {
+        platform::streams().begin_run();
+        console::decide_console_sides();
+        const console::ConsoleSides& sides = console::console_sides();
+        if (sides.stdin_console) console::keyboard_start();
+        if (sides.stdout_console || sides.stdin_console) console::screen_start(sides.stdout_console, sides.stdin_console);
+    }
+    ~RunSession() { restore(); }
+    RunSession(const RunSession&) = delete;
+    RunSession& operator=(const RunSession&) = delete;
+
+    void restore() {
+        if (restored_) return;
+        restored_ = true;
+        console::screen_stop();
+        console::keyboard_stop();
+        platform::streams().end_run();
+    }
+
+private:
+    bool restored_ = false;
+};
+
+struct Ending {
+    int error_state = 0;
+    int exit_status = 0;
+};
+
+void report(Ending& ending, const RunError& error) {
+    ending.error_state = error.number;
+    ending.exit_status = kFailureStatus;
+    write_error_report(error);
+}
+
+// The ending sequence shared by the three ends.
+int finish(Ending ending, RunSession& session) {
+    // A failure while the channels are closed gets a report of its own; the
+    // close then goes on with the channels that remain.
+    for (;;) {
+        try {
+            set_call_site(g_end_of_run_site);
+            if (g_end_of_run_close != nullptr) g_end_of_run_close();
+            break;
+        } catch (const RunError& error) {
+            report(ending, error);
+        } catch (const std::bad_alloc&) {
+            report(ending, RunError{errors::kOutOfMemory, current_call_site()});
+        }
+    }
+    if (ending.error_state != 0 && console::both_sides_console()) key_wait();
+    session.restore();
+    return ending.exit_status;
+}
+
+}  // namespace
+
+void set_end_of_run_close(EndOfRunClose close, CallSite site) {
+    g_end_of_run_close = close;
+    g_end_of_run_site = site;
+}
+
+void end_program() { throw ProgramEnd{false}; }
+
+void break_program() {
+    if (console::console_sides().stdin_console) console::keyboard_flush();
+    throw ProgramEnd{true};
+}
+
+int run_program(void (*converter)()) {
+    const unsigned version = platform::streams().version();
+    if (version < kFirstVersion) return kFailureStatus;
+    if (version < kRequiredVersion) {
+        constexpr std::string_view kRefusal = "\r\nrun-time error R6004\r\n- DOS 2.10 or later required";
+        platform::streams().write(platform::kStdout, kRefusal.data(), kRefusal.size());
+        return kFailureStatus;
+    }
+
+    console::store_reset();
+    console::reset_console_column();
+    RunSession session;
+    Ending ending;
+    try {
+        converter();
+    } catch (const RunError& error) {
+        report(ending, error);
+    } catch (const ProgramEnd& end) {
+        if (end.is_break) {
+            ending.error_state = kBreakMark;
+            console::write_direct("*Break*");
+        }
+    } catch (const std::bad_alloc&) {
+        report(ending, RunError{errors::kOutOfMemory, current_call_site()});
+    }
+    return finish(ending, session);
+}
+
+}  // namespace korvel::frame

@@ -1,0 +1,43 @@
+#pragma once
+// Standard handles, the command tail, the system version and the interrupt
+// keys: the process-level services of the host.
+
+#include <cstddef>
+#include <string>
+
+namespace korvel::platform {
+
+inline constexpr int kStdin = 0;
+inline constexpr int kStdout = 1;
+
+struct Streams {
+    virtual ~Streams() = default;
+
+    // System version as major * 100 + minor (2.10 is 210).
+    virtual unsigned version() = 0;
+
+    // The command tail as the system hands it over: the bytes after the
+    // program's name, at most 126, without the closing carriage return.
+    virtual std::string command_tail() = 0;
+
+    // True when the handle (kStdin or kStdout) is the console.
+    virtual bool is_console(int handle) = 0;
+
+    // Reads up to n bytes: the count read, 0 at the end, or -errno.
+    virtual long read(int handle, void* buffer, std::size_t n) = 0;
+
+    // Writes n bytes: the count written or -errno. Never raises a signal.
+    virtual long write(int handle, const void* buffer, std::size_t n) = 0;
+
+    // Start of the run: the interrupt key is ignored and a closed output pipe
+    // gives an error instead of ending the process. end_run undoes it.
+    virtual void begin_run() = 0;
+    virtual void end_run() = 0;
+};
+
+// Records the process arguments from which the host rebuilds the tail.
+void set_arguments(int argc, char** argv);
+
+Streams& host_streams();
+
+}  // namespace korvel::platform
