@@ -67,6 +67,10 @@ void write_console_line_end() {
 
 void write_console_text(std::string_view text) {
     if (!fits_in_row(static_cast<int>(text.size()))) write_console_line_end();
+    write_console_bytes(text);
+}
+
+void write_console_bytes(std::string_view text) {
     if (console_sides().stdout_console) {
         screen_text(text);
     } else {

@@ -20,6 +20,10 @@ void write_console_line(StrArg text);
 void write_console_text(std::string_view text);
 void write_console_line_end();
 
+// The text alone, as it stands: no line end before it (the answer written to
+// a redirected output after its prompt).
+void write_console_bytes(std::string_view text);
+
 // Column of the cursor (1-based) as the console layer counts it.
 int console_column();
 void reset_console_column();

@@ -108,7 +108,7 @@ Str prompt_answer(StrArg prompt_text) {
         read_answer_line(editor);
         const std::string_view line(reinterpret_cast<const char*>(editor.line.bytes),
                                     static_cast<std::size_t>(editor.line.length));
-        if (!sides.stdout_console) write_console_text(line);
+        if (!sides.stdout_console) write_console_bytes(line);
         write_console_line_end();
         if (!sides.stdout_console && sides.stdin_console) screen_line_end();
 

@@ -62,6 +62,9 @@ Str string_from_byte(int code) {
 Str concat(StrArg a, StrArg b) {
     const int total = a.length() + b.length();
     if (total > kStringLimit) frame::raise_error(errors::kIllegalFunctionCall);
+    // Joined with the empty string, an intermediate is its own result.
+    if (b.length() == 0 && a.is_intermediate()) return a.take();
+    if (a.length() == 0 && b.is_intermediate()) return b.take();
     Str result = Str::allocate(total);
     if (a.length() > 0) std::memcpy(result.bytes(), a.data(), static_cast<std::size_t>(a.length()));
     if (b.length() > 0) std::memcpy(result.bytes() + a.length(), b.data(), static_cast<std::size_t>(b.length()));

@@ -1,0 +1,41 @@
+#pragma once
+// Running the built korvel binary for end-to-end tests: a fresh temporary
+// directory, a redirected standard input, the exact bytes of standard output
+// and the exit status.
+
+#include <string>
+#include <vector>
+
+namespace korvel::testing {
+
+// A new empty directory, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+struct RunResult {
+    std::string out;  // every byte written to standard output
+    int status = -1;  // exit status, or 128 + signal
+};
+
+// Runs korvel with the arguments in `dir`, standard input fed from `input`
+// (a file, so it is redirected), standard output captured in a file.
+RunResult run_korvel(const std::string& dir, const std::vector<std::string>& args, const std::string& input);
+
+// Path of the built binary.
+std::string korvel_binary();
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+bool file_exists(const std::string& path);
+
+}  // namespace korvel::testing
