@@ -22,6 +22,7 @@ constexpr unsigned kFirstVersion = 200;      // older: end at once, silently
 constexpr unsigned kRequiredVersion = 210;   // older: the version refusal
 constexpr int kFailureStatus = 255;
 constexpr int kBreakMark = -1;               // error state during the break ending
+constexpr int kChannelCount = 255;
 
 EndOfRunClose g_end_of_run_close = nullptr;
 CallSite g_end_of_run_site{kConverterSegment, 0};
@@ -67,8 +68,9 @@ void report(Ending& ending, const RunError& error) {
 // The ending sequence shared by the three ends.
 int finish(Ending ending, RunSession& session) {
     // A failure while the channels are closed gets a report of its own; the
-    // close then goes on with the channels that remain.
-    for (;;) {
+    // close then goes on with the channels that remain (each failure has
+    // released its channel, so there are at most as many as channels).
+    for (int attempt = 0; attempt <= kChannelCount; ++attempt) {
         try {
             set_call_site(g_end_of_run_site);
             if (g_end_of_run_close != nullptr) g_end_of_run_close();

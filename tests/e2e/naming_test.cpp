@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/korvel_run.hpp"
@@ -42,6 +43,22 @@ TEST(Naming, ArgumentsAreJoinedAsOneTail) {
     // "AB CD EF" is 8 characters with its blanks.
     const RunResult r = run_korvel(dir.path(), {"ab", "cd", "ef"}, "\r");
     EXPECT_EQ(r.out, std::string(kRefusal) + "\r\n");
+}
+
+}  // namespace
+}  // namespace korvel::testing
+
+namespace korvel::testing {
+namespace {
+
+// A closed output pipe does not end the run: refused writes are passed over.
+TEST(Naming, AClosedOutputPipeIsPassedOver) {
+    TempDir dir;
+    write_file(dir.file("in"), "\r\n");
+    const std::string command = "cd '" + dir.path() + "' && (sleep 0.2; '" + korvel_binary() +
+                                "' ABCDEFGH < in; echo $? > status) | true";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(dir.file("status")), "0\n");
 }
 
 }  // namespace
