@@ -1,8 +1,11 @@
+#include "convert/call_sites.hpp"
 #include "convert/converter.hpp"
+#include "files/text_files.hpp"
 #include "frame/program.hpp"
 #include "platform/streams.hpp"
 
 int main(int argc, char** argv) {
     korvel::platform::set_arguments(argc, argv);
+    korvel::frame::set_end_of_run_close(&korvel::files::close_all_channels, korvel::convert::site::kEndOfRunClose);
     return korvel::frame::run_program(&korvel::convert::run_converter);
 }

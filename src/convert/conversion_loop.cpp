@@ -1,8 +1,91 @@
+#include "console/console_output.hpp"
+#include "console/prompt.hpp"
+#include "console/string_ops.hpp"
+#include "convert/call_sites.hpp"
+#include "convert/continuation.hpp"
 #include "convert/converter.hpp"
+#include "convert/translate_symbols.hpp"
+#include "files/text_files.hpp"
 #include "frame/program.hpp"
 
 namespace korvel::convert {
 
-void convert_document(ConverterState&) { frame::end_program(); }
+using namespace console;
+using frame::set_call_site;
+
+namespace {
+
+constexpr int kScratchChannel = 1;
+constexpr int kInputChannel = 1;
+constexpr int kOutputChannel = 2;
+constexpr char kClearingLine[] = "XXX";
+constexpr char kCreatedStart[] = "File ";
+constexpr char kCreatedEnd[] = " created";
+constexpr char kPrompt[] = "Press any key";
+
+// Removes an output document left by an earlier run: opening it for
+// appending creates it when it is absent, so the delete always finds it.
+void clear_output(ConverterState& state) {
+    set_call_site(site::kClearOpen);
+    files::open_for_appending(state.output_name, kScratchChannel);
+    set_call_site(site::kClearWrite);
+    files::write_line(kScratchChannel, kClearingLine);
+    set_call_site(site::kClearClose);
+    files::close_all_channels();
+    set_call_site(site::kClearDelete);
+    files::delete_file(state.output_name);
+}
+
+// Joins the line just read to the pending line; gives the continuation flag.
+int join_line(ConverterState& state) {
+    set_call_site(site::kContinuationTest);
+    if (ends_in_continuation_mark(state.line)) {
+        set_call_site(site::kJoinContinued);
+        assign_string(state.pending_line,
+                      concat(state.pending_line, left_part(state.line, string_length(state.line) - 1)));
+        return 1;
+    }
+    set_call_site(site::kJoinComplete);
+    assign_string(state.pending_line, concat(state.pending_line, state.line));
+    return 0;
+}
+
+void write_pending_line(ConverterState& state) {
+    set_call_site(site::kTranslate);
+    translate_symbols(state.pending_line);
+    set_call_site(site::kWriteLine);
+    files::write_line(kOutputChannel, state.pending_line);
+    set_call_site(site::kEmptyPending);
+    assign_string(state.pending_line, "");
+}
+
+}  // namespace
+
+void convert_document(ConverterState& state) {
+    clear_output(state);
+    set_call_site(site::kOpenInput);
+    files::open_for_reading(state.input_name, kInputChannel);
+    set_call_site(site::kOpenOutput);
+    files::open_for_appending(state.output_name, kOutputChannel);
+
+    assign_string(state.pending_line, "");
+    state.continued = 0;
+    for (;;) {
+        set_call_site(site::kEndTest);
+        if (files::at_end_of_file(kInputChannel)) break;
+        set_call_site(site::kReadLine);
+        assign_string(state.line, files::read_line(kInputChannel));
+        state.continued = join_line(state);
+        if (state.continued == 0) write_pending_line(state);
+    }
+
+    set_call_site(site::kCloseAll);
+    files::close_all_channels();
+    set_call_site(site::kClosingMessage);
+    write_console_line(concat(concat(kCreatedStart, state.output_name), kCreatedEnd));
+    set_call_site(site::kClosingPrompt);
+    assign_string(state.answer, prompt_answer(kPrompt));
+    frame::end_program();
+}
 
 }  // namespace korvel::convert
