@@ -28,6 +28,7 @@ while (my $line = <$fi>) {
     $line =~ s/^\n// if $lf_pending;
     $lf_pending = 0;
     if (!$last && $line =~ s/\r\z//) { $lf_pending = 1; }
+    elsif ($line eq '') { last; }    # nothing after the last line end
     $line =~ tr/\0//d;
     if ($line ne '' && substr($line, -1) eq '~') {
         $pending .= substr($line, 0, -1);

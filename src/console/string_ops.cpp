@@ -59,20 +59,6 @@ Str string_from_byte(int code) {
     return result;
 }
 
-Str concat(StrArg a, StrArg b) {
-    const int total = a.length() + b.length();
-    if (total > kStringLimit) frame::raise_error(errors::kIllegalFunctionCall);
-    // Joined with the empty string, an intermediate is its own result.
-    if (b.length() == 0 && a.is_intermediate()) return a.take();
-    if (a.length() == 0 && b.is_intermediate()) return b.take();
-    Str result = Str::allocate(total);
-    if (a.length() > 0) std::memcpy(result.bytes(), a.data(), static_cast<std::size_t>(a.length()));
-    if (b.length() > 0) std::memcpy(result.bytes() + a.length(), b.data(), static_cast<std::size_t>(b.length()));
-    a.consume();
-    b.consume();
-    return result;
-}
-
 Order compare_strings(StrArg a, StrArg b) {
     const std::size_t common = static_cast<std::size_t>(std::min(a.length(), b.length()));
     int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
@@ -82,13 +68,8 @@ Order compare_strings(StrArg a, StrArg b) {
     return c < 0 ? Order::less : c > 0 ? Order::greater : Order::equal;
 }
 
-void assign_string(Str& v, StrArg s) {
-    if (s.is_intermediate()) {
-        v = s.take();
-        return;
-    }
-    Str copy = Str::from(s.view());
-    v = std::move(copy);
-}
+namespace detail {
+void string_too_long() { frame::raise_error(errors::kIllegalFunctionCall); }
+}  // namespace detail
 
 }  // namespace korvel::console

@@ -2,6 +2,9 @@
 // The byte-string operations. Positions count from 1; a search that finds
 // nothing gives 0. Every string built is taken from the string store.
 
+#include <cstring>
+#include <utility>
+
 #include "console/byte_string.hpp"
 
 namespace korvel::console {
@@ -25,7 +28,7 @@ Str string_from_byte(int code);
 
 // a followed by b; a result longer than 32,767 bytes is error 5, raised
 // before anything is built.
-Str concat(StrArg a, StrArg b);
+inline Str concat(StrArg a, StrArg b);
 
 // Unsigned bytes from the first on; a leading part is less than the whole.
 Order compare_strings(StrArg a, StrArg b);
@@ -33,6 +36,37 @@ Order compare_strings(StrArg a, StrArg b);
 // v holds s. An intermediate is handed over without a copy; a variable or a
 // fixed text is copied first. v's previous value is released after the new
 // one is in place.
-void assign_string(Str& v, StrArg s);
+inline void assign_string(Str& v, StrArg s);
+
+namespace detail {
+[[noreturn]] void string_too_long();
+}
+
+// The join and the assignment run once or twice for every line of a
+// document, so they are kept where the compiler can see them.
+inline Str concat(StrArg a, StrArg b) {
+    const int total = a.length() + b.length();
+    if (total > kStringLimit) detail::string_too_long();
+    // Joined with the empty string, an intermediate is its own result.
+    if (b.length() == 0 && a.is_intermediate()) return a.take();
+    if (a.length() == 0 && b.is_intermediate()) return b.take();
+    Str result = Str::allocate(total);
+    if (a.length() > 0) std::memcpy(result.bytes(), a.data(), static_cast<std::size_t>(a.length()));
+    if (b.length() > 0) std::memcpy(result.bytes() + a.length(), b.data(), static_cast<std::size_t>(b.length()));
+    a.consume();
+    b.consume();
+    return result;
+}
+
+inline void assign_string(Str& v, StrArg s) {
+    if (s.is_intermediate()) {
+        v = s.take();
+    } else if (s.length() == 0) {
+        v.release();  // the empty string occupies nothing
+    } else {
+        Str copy = Str::from(s.view());
+        v = std::move(copy);
+    }
+}
 
 }  // namespace korvel::console

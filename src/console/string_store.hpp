@@ -5,7 +5,23 @@
 // nothing. Room for channel records is carved from the top of the same area.
 // Fragmentation never fails a request: only the live total does.
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+
+// Under the address checker every block comes from the system and goes back
+// to it, so that a use after release is caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVEL_POOL_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEL_POOL_BLOCKS 0
+#endif
+#endif
+#ifndef KORVEL_POOL_BLOCKS
+#define KORVEL_POOL_BLOCKS 1
+#endif
 
 namespace korvel::console {
 
@@ -19,33 +35,85 @@ struct StringStore {
     int carved = 0;  // bytes given up at the top for channel records
 };
 
-StringStore& string_store();
+namespace detail {
+inline StringStore g_store;
+// Raise 14 "Out of string space", or "String space corrupt" when the
+// store's own records do not add up.
+[[noreturn]] void store_refuse();
+[[noreturn]] void store_refuse_record();
+inline bool store_consistent() {
+    return g_store.live >= 0 && g_store.carved >= 0 && g_store.live + g_store.carved <= kStoreSize;
+}
+}  // namespace detail
+
+inline StringStore& string_store() { return detail::g_store; }
 
 // Empties the store (start of the run, and between tests).
-void store_reset();
+inline void store_reset() { detail::g_store = StringStore{}; }
 
 // Room left for strings.
-int store_free_room();
-
-// Takes room for a new string of `cost` bytes: error 14 when the live strings
-// and the new one together exceed the store.
-void store_charge(int cost);
-
-// Gives back the room of a string that is no longer live.
-void store_release(int cost) noexcept;
+inline int store_free_room() { return kStoreSize - detail::g_store.carved - detail::g_store.live; }
 
 // Error 14 unless `cost` more bytes could be placed now. Takes nothing; used
 // where a computation would hold transient strings of that size.
-void store_demand(int cost);
+inline void store_demand(int cost) {
+    if (cost > store_free_room() || !detail::store_consistent()) detail::store_refuse();
+}
+
+// Takes room for a new string of `cost` bytes: error 14 when the live strings
+// and the new one together exceed the store.
+inline void store_charge(int cost) {
+    store_demand(cost);
+    detail::g_store.live += cost;
+}
+
+// Gives back the room of a string that is no longer live.
+inline void store_release(int cost) noexcept { detail::g_store.live -= cost; }
 
 // Gives up `bytes` at the top of the store for a channel record: error 7
 // "Out of memory" when even the free room after compaction is too small.
-void store_carve(int bytes);
-void store_uncarve(int bytes) noexcept;
+inline void store_carve(int bytes) {
+    if (bytes > store_free_room() || !detail::store_consistent()) detail::store_refuse_record();
+    detail::g_store.carved += bytes;
+}
+inline void store_uncarve(int bytes) noexcept { detail::g_store.carved -= bytes; }
 
 // Memory blocks for string contents, pooled by size class so that the hot
 // paths allocate nothing from the system once they are warm.
-unsigned char* block_take(int length, std::uint8_t& size_class);
-void block_give(unsigned char* block, std::uint8_t size_class) noexcept;
+namespace detail {
+inline constexpr int kSmallestBlockShift = 4;  // 16 bytes
+inline constexpr int kSizeClasses = 12;        // 16 .. 32768 bytes
+struct FreeBlock {
+    FreeBlock* next;
+};
+inline std::array<FreeBlock*, kSizeClasses> g_free_blocks{};
+unsigned char* block_from_system(int size_class);
+void block_to_system(unsigned char* block) noexcept;
+inline constexpr bool kPoolingBlocks = KORVEL_POOL_BLOCKS != 0;
+inline int class_of(int length) {
+    const unsigned units = (static_cast<unsigned>(length) - 1) >> kSmallestBlockShift;
+    return units == 0 ? 0 : static_cast<int>(std::bit_width(units));
+}
+}  // namespace detail
+
+inline unsigned char* block_take(int length, std::uint8_t& size_class) {
+    const int cls = detail::class_of(length);
+    size_class = static_cast<std::uint8_t>(cls);
+    if (detail::FreeBlock* block = detail::g_free_blocks[static_cast<std::size_t>(cls)]) {
+        detail::g_free_blocks[static_cast<std::size_t>(cls)] = block->next;
+        return reinterpret_cast<unsigned char*>(block);
+    }
+    return detail::block_from_system(cls);
+}
+
+inline void block_give(unsigned char* block, std::uint8_t size_class) noexcept {
+    if constexpr (!detail::kPoolingBlocks) {
+        detail::block_to_system(block);
+        return;
+    }
+    auto* free_block = reinterpret_cast<detail::FreeBlock*>(block);
+    free_block->next = detail::g_free_blocks[size_class];
+    detail::g_free_blocks[size_class] = free_block;
+}
 
 }  // namespace korvel::console

@@ -15,21 +15,12 @@ struct CallSite {
 // The converter's code segment as the report shows it.
 inline constexpr std::uint16_t kConverterSegment = 0x0F2C;
 
+namespace detail {
+inline CallSite g_call_site{kConverterSegment, 0};
+}
+
 // Marks the call site of the operation about to run.
-void set_call_site(CallSite site);
-CallSite current_call_site();
-
-// Sets the call site for the lifetime of a scope and puts the previous one
-// back afterwards.
-class CallSiteScope {
-public:
-    explicit CallSiteScope(CallSite site) : previous_(current_call_site()) { set_call_site(site); }
-    ~CallSiteScope() { set_call_site(previous_); }
-    CallSiteScope(const CallSiteScope&) = delete;
-    CallSiteScope& operator=(const CallSiteScope&) = delete;
-
-private:
-    CallSite previous_;
-};
+inline void set_call_site(CallSite site) { detail::g_call_site = site; }
+inline CallSite current_call_site() { return detail::g_call_site; }
 
 }  // namespace korvel::frame
