@@ -37,10 +37,12 @@ public:
     ~Str() { release(); }
 
     // A new string of `length` bytes, contents unset: error 14 when the store
-    // cannot give its room. The caller fills it through bytes().
+    // cannot give its room, error 5 past the string limit. The caller fills
+    // it through bytes().
     static Str allocate(int length) {
         Str s;
         if (length == 0) return s;
+        if (length > kStringLimit || length < 0) detail::store_refuse_length();
         store_charge(string_cost(length));
         s.data_ = block_take(length, s.size_class_);
         s.length_ = length;

@@ -17,6 +17,8 @@ void store_refuse_record() {
     frame::raise_error(errors::kOutOfMemory);
 }
 
+void store_refuse_length() { frame::raise_error(errors::kIllegalFunctionCall); }
+
 unsigned char* block_from_system(int size_class) {
     return static_cast<unsigned char*>(::operator new(std::size_t{1} << (size_class + kSmallestBlockShift)));
 }

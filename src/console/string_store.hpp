@@ -41,6 +41,8 @@ inline StringStore g_store;
 // store's own records do not add up.
 [[noreturn]] void store_refuse();
 [[noreturn]] void store_refuse_record();
+// Raise 5 "Illegal function call": a string longer than the limit.
+[[noreturn]] void store_refuse_length();
 inline bool store_consistent() {
     return g_store.live >= 0 && g_store.carved >= 0 && g_store.live + g_store.carved <= kStoreSize;
 }

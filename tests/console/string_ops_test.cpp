@@ -138,6 +138,12 @@ TEST_F(StringStoreTest, CarvingForChannelRecordsShrinksTheStore) {
     EXPECT_EQ(store_free_room(), 1000);
 }
 
+TEST_F(StringStoreTest, NoStringPassesTheLimit) {
+    EXPECT_EQ(raised_by([] { Str s = Str::allocate(kStringLimit + 1); }), errors::kIllegalFunctionCall);
+    EXPECT_EQ(raised_by([] { Str s = Str::from(std::string(40000, 'x')); }), errors::kIllegalFunctionCall);
+    EXPECT_EQ(string_store().live, 0);
+}
+
 TEST_F(StringStoreTest, InconsistentRecordsAreReportedAsCorrupt) {
     string_store().live = -4;
     EXPECT_EQ(raised([] { Str s = Str::allocate(1); }), errors::kStringSpaceCorrupt);
