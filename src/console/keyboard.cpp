@@ -1,27 +1,101 @@
-// Placeholder keyboard: reads keys as bytes of standard input until the
-// terminal keyboard is in place.
+// The keyboard of a console standard input: bytes from the terminal, decoded
+// into keys one at a time.
 #include "console/keyboard.hpp"
 
+#include <optional>
+#include <string>
+
+#include "console/key_decoder.hpp"
 #include "frame/error_numbers.hpp"
 #include "frame/raise.hpp"
 #include "platform/platform.hpp"
-#include "platform/streams.hpp"
+#include "platform/terminal.hpp"
 
 namespace korvel::console {
+namespace {
 
-void keyboard_start() {}
-void keyboard_stop() {}
-bool keyboard_key_waiting() { return true; }
+// A sequence's bytes follow each other at once; an ESC with nothing after it
+// for this long is the Esc key.
+constexpr int kSequenceGap = 50;     // ms
+constexpr int kKeyWaitPause = 200;   // ms
+
+struct Keyboard {
+    bool started = false;
+    std::string bytes;       // read from the terminal, not decoded yet
+    std::optional<Key> next;  // decoded ahead by keyboard_key_waiting
+    bool ended = false;      // the terminal is gone
+};
+
+Keyboard g_keyboard;
+
+// Reads one more byte; false when none came in time or the terminal is gone.
+bool read_byte(int timeout_ms) {
+    if (g_keyboard.ended) return false;
+    const int byte = platform::terminal().read_key_byte(timeout_ms);
+    if (byte == platform::kEndOfKeys) g_keyboard.ended = true;
+    if (byte < 0) return false;
+    g_keyboard.bytes += static_cast<char>(byte);
+    return true;
+}
+
+// The next key from the bytes read so far and those that follow them within
+// the sequence gap; nothing when no key began within `first_timeout_ms`.
+std::optional<Key> decode_next(int first_timeout_ms) {
+    for (;;) {
+        if (g_keyboard.bytes.empty() && !read_byte(first_timeout_ms)) return std::nullopt;
+        DecodedKey decoded = decode_key(g_keyboard.bytes, false);
+        while (decoded.status == Decoding::more) {
+            const bool complete = !read_byte(kSequenceGap);
+            decoded = decode_key(g_keyboard.bytes, complete);
+        }
+        g_keyboard.bytes.erase(0, decoded.used);
+        if (decoded.status == Decoding::key) return decoded.key;
+    }
+}
+
+// The next key, waiting for it; nothing once the terminal is gone.
+std::optional<Key> take_key() {
+    if (g_keyboard.next) {
+        const Key key = *g_keyboard.next;
+        g_keyboard.next.reset();
+        return key;
+    }
+    return decode_next(-1);
+}
+
+}  // namespace
+
+void keyboard_start() {
+    g_keyboard = Keyboard{};
+    g_keyboard.started = platform::terminal().open_keys();
+    if (!g_keyboard.started) g_keyboard.ended = true;
+}
+
+void keyboard_stop() {
+    if (!g_keyboard.started) return;
+    g_keyboard.started = false;
+    platform::terminal().restore();
+}
+
+bool keyboard_key_waiting() {
+    if (!g_keyboard.next) g_keyboard.next = decode_next(0);
+    return g_keyboard.next.has_value();
+}
+
 Key keyboard_read_key() {
-    unsigned char byte = 0;
-    if (platform::streams().read(platform::kStdin, &byte, 1) != 1) frame::raise_error(errors::kInputPastEndOfFile);
-    return key_from_byte(byte);
+    const std::optional<Key> key = take_key();
+    if (!key) frame::raise_error(errors::kInputPastEndOfFile);
+    return *key;
 }
-void keyboard_flush() {}
-void keyboard_pause() {}
-void keyboard_wait_any_key() {
-    unsigned char byte = 0;
-    platform::streams().read(platform::kStdin, &byte, 1);
+
+void keyboard_flush() {
+    g_keyboard.next.reset();
+    g_keyboard.bytes.clear();
+    platform::terminal().discard_keys();
 }
+
+void keyboard_pause() { platform::terminal().pause_ms(kKeyWaitPause); }
+
+void keyboard_wait_any_key() { take_key(); }
 
 }  // namespace korvel::console

@@ -53,6 +53,8 @@ void act_on(const EditorFeedback& feedback, const LineEditor& editor, LineView& 
 void read_answer_line(LineEditor& editor) {
     const ConsoleSides& sides = console_sides();
     LineView view{sides.stdin_console || sides.stdout_console};
+    // The function-key line stays as it is from one answer line to the next.
+    if (view.shown) view.function_line = screen_function_line_shown();
     editor_start(editor);
     if (view.shown) screen_answer_begin();
     for (;;) {

@@ -30,5 +30,6 @@ void screen_answer_begin();
 void screen_answer_show(const AnswerLine& line);
 void screen_answer_finish(const AnswerLine& line);  // cursor after its last byte
 void screen_function_line(bool shown);
+bool screen_function_line_shown();
 
 }  // namespace korvel::console

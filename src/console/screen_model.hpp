@@ -1,0 +1,57 @@
+#pragma once
+// The console's text screen as the rest of the program sees it: R rows of W
+// columns, a cursor, and the text window of rows 1..R-1 that output never
+// leaves. Each operation moves the cursor and appends to `out` the bytes that
+// make the terminal show the same.
+//
+// The cursor column runs to W + 1: a shown byte that fills the last column
+// leaves it there, and the next shown byte first goes to the next row, so a
+// text of exactly W bytes and a line end fill one row.
+
+#include <string>
+#include <string_view>
+
+namespace korvel::console {
+
+inline constexpr int kUnknownRows = 25;
+inline constexpr int kUnknownColumns = 80;
+
+struct ScreenModel {
+    int rows = kUnknownRows;
+    int columns = kUnknownColumns;
+    int row = kUnknownRows;  // 1..rows; the bottom row only before the first output
+    int column = 1;          // 1..columns + 1
+    bool written = false;    // anything shown since start
+};
+
+// The screen found at start: its size (0 when unknown) and the cursor (0
+// when unknown: column 1 of the bottom row).
+ScreenModel make_screen_model(int rows, int columns, int cursor_row, int cursor_column);
+
+inline int window_bottom(const ScreenModel& m) { return m.rows - 1; }
+
+// Start: the text window as the terminal's scroll region, the cursor back
+// where it was.
+void model_start(const ScreenModel& m, std::string& out);
+
+// Before the first output from the bottom row: the window scrolls up one row
+// and the cursor goes to the row above.
+void model_enter_window(ScreenModel& m, std::string& out);
+
+// The window scrolls up `count` rows; the cursor keeps its place on the screen.
+void model_scroll_window(ScreenModel& m, int count, std::string& out);
+
+// Text of a console line, control bytes acting as on the screen.
+void model_text(ScreenModel& m, std::string_view bytes, std::string& out);
+
+// Column 1 of the next row; on the window's last row the window scrolls.
+void model_line_end(ScreenModel& m, std::string& out);
+
+// Direct console output: CR and LF as a teletype, 7 the bell, every other
+// byte shown.
+void model_direct(ScreenModel& m, std::string_view bytes, std::string& out);
+
+// Puts the terminal's cursor where the model has it.
+void model_place_cursor(const ScreenModel& m, std::string& out);
+
+}  // namespace korvel::console

@@ -1,0 +1,217 @@
+// Opening a document on a channel, for reading or for appending.
+
+#include <algorithm>
+#include <string>
+
+#include "files/channel_table.hpp"
+#include "files/file_names.hpp"
+#include "files/line_scan.hpp"
+#include "files/refusals.hpp"
+#include "files/text_files.hpp"
+#include "files/transfer.hpp"
+#include "frame/error_numbers.hpp"
+#include "frame/raise.hpp"
+#include "platform/platform.hpp"
+
+namespace korvel::files {
+namespace {
+
+using platform::Access;
+using platform::Answer;
+using platform::From;
+
+constexpr long long kTailSearched = 128;  // bytes searched for the end mark when appending
+
+[[noreturn]] void raise_error(int number) { frame::raise_error(number); }
+
+// What opening a device word is refused with.
+[[noreturn]] void refuse_device(DeviceWord word) {
+    switch (word) {
+    case DeviceWord::com1:
+    case DeviceWord::com2:
+        // No document name the converter forms is valid serial-port settings.
+        raise_error(errors::kBadFileName);
+    case DeviceWord::pipe:
+        raise_error(errors::kFeatureRemoved);
+    default:
+        raise_error(errors::kBadFileMode);
+    }
+}
+
+// The checks both open operations make before they ask anything of the
+// system; the full path name to open.
+std::string checked_name(std::string_view name, int channel, Mode mode) {
+    if (channel < 0 || channel > kLastChannel || name.empty()) raise_error(errors::kBadFileNameOrNumber);
+    const DeviceWord word = device_word(name);
+    FullPathName full;
+    if (word == DeviceWord::none) {
+        full = full_path_name(name);
+        if (full.pattern) raise_error(errors::kBadFileName);
+    }
+    if (channel == 0) raise_error(errors::kBadFileNameOrNumber);
+    if (find_channel(channel) != nullptr) raise_error(errors::kFileAlreadyOpen);
+    if (word != DeviceWord::none) refuse_device(word);
+    // One document may be open for reading on several channels, and on no
+    // other channel while it is open for appending or writing.
+    if (open_elsewhere(full.path, mode == Mode::reading)) raise_error(errors::kFileAlreadyOpen);
+    return std::move(full.path);
+}
+
+// A character device gets a 1-byte buffer, and a channel appending to one
+// becomes a writing channel.
+void device_test(ChannelRecord& record) {
+    platform::FileSystem& fs = platform::files();
+    const Answer info = fs.device_information(record.handle);
+    if (!info.ok()) {
+        refusal_of(info, Call::device_information);
+        raise_error(errors::kDeviceIoError);
+    }
+    const auto information = static_cast<unsigned>(info.value);
+    if ((information & platform::kCharacterDevice) == 0) return;
+    const Answer raw = fs.set_device_information(record.handle, (information | platform::kRawMode) & 0xFFu);
+    if (!raw.ok()) {
+        refusal_of(raw, Call::device_information);
+        raise_error(errors::kDeviceIoError);
+    }
+    shrink_to_device_buffer(record);
+    record.character_device = true;
+    if (record.mode == Mode::appending) record.mode = Mode::writing;
+}
+
+// Opening with write access only, after read and write access was refused:
+// even when it succeeds the end mark cannot be searched.
+[[noreturn]] void open_write_only(const std::string& path) {
+    platform::FileSystem& fs = platform::files();
+    const Answer handle = fs.open(path, Access::write);
+    if (handle.ok()) {
+        fs.close(static_cast<int>(handle.value));
+        raise_error(errors::kPathFileAccessError);
+    }
+    const Refusal refusal = refusal_of(handle, Call::open);
+    raise_error(refusal.code == dos::kAccessDenied && refusal.sharing_or_lock() ? errors::kPermissionDenied
+                                                                                : errors::kPathFileAccessError);
+}
+
+// Creates the missing document and opens it again with read and write access.
+int create_and_open(const std::string& path) {
+    platform::FileSystem& fs = platform::files();
+    const Answer created = fs.create(path);
+    if (!created.ok()) {
+        const Refusal refusal = refusal_of(created, Call::create);
+        raise_error(refusal.code == dos::kAccessDenied && refusal.extended == dos::kNoDirectoryEntry
+                        ? errors::kTooManyFiles
+                        : errors::kPathFileAccessError);
+    }
+    const Answer closed = fs.close(static_cast<int>(created.value));
+    if (!closed.ok()) {
+        refusal_of(closed, Call::close);
+        raise_error(errors::kPathFileAccessError);
+    }
+    const Answer again = fs.open(path, Access::read_write);
+    if (again.ok()) return static_cast<int>(again.value);
+    const Refusal refusal = refusal_of(again, Call::open);
+    switch (refusal.code) {
+    case dos::kNoSuchFile:
+        raise_error(errors::kFileNotFound);
+    case dos::kAccessDenied:
+        open_write_only(path);
+    default:
+        raise_error(errors::kPathFileAccessError);
+    }
+}
+
+int open_read_write(const std::string& path) {
+    const Answer handle = platform::files().open(path, Access::read_write);
+    if (handle.ok()) return static_cast<int>(handle.value);
+    const Refusal refusal = refusal_of(handle, Call::open);
+    switch (refusal.code) {
+    case dos::kNoSuchFile:
+        return create_and_open(path);
+    case dos::kPathNotFound:
+        raise_error(errors::kPathNotFound);
+    case dos::kNoHandleLeft:
+        raise_error(errors::kTooManyFiles);
+    case dos::kAccessDenied:
+        open_write_only(path);
+    default:
+        raise_error(errors::kPathFileAccessError);
+    }
+}
+
+void seek_or_63(int handle, long long offset, From from, long long& position) {
+    const Answer at = platform::files().seek(handle, offset, from);
+    if (!at.ok()) {
+        refusal_of(at, Call::seek);
+        raise_error(errors::kBadRecordNumber);
+    }
+    position = at.value;
+}
+
+// Sets the file pointer to the first byte 26 of the document's last 128
+// bytes, or else to its end. The buffer is left empty.
+void seek_append_position(ChannelRecord& record) {
+    long long size = 0;
+    seek_or_63(record.handle, 0, From::end, size);
+    if (size == 0) return;
+    long long start = std::max(0LL, size - kTailSearched);
+    seek_or_63(record.handle, start, From::start, start);
+
+    long long append_at = size;
+    long long offset = start;
+    while (offset < size) {
+        const Answer got = platform::files().read(record.handle, record.buffer.get(), kDiskBuffer);
+        if (!got.ok()) raise_refused_transfer(refusal_of(got, Call::read), false);
+        if (got.value == 0) break;
+        const unsigned char* bytes = record.buffer.get();
+        const unsigned char* end = bytes + got.value;
+        const unsigned char* mark = std::find(bytes, end, kEndOfFileMark);
+        if (mark != end) {
+            append_at = offset + (mark - bytes);
+            break;
+        }
+        offset += got.value;
+    }
+    long long position = 0;
+    seek_or_63(record.handle, append_at, From::start, position);
+    record.bytes_held = 0;
+    record.position = 0;
+}
+
+}  // namespace
+
+void open_for_reading(console::StrArg name, int channel) {
+    std::string path = checked_name(name.view(), channel, Mode::reading);
+    const Answer handle = platform::files().open(path, Access::read);
+    if (!handle.ok()) {
+        const Refusal refusal = refusal_of(handle, Call::open);
+        switch (refusal.code) {
+        case dos::kPathNotFound:
+            raise_error(errors::kPathNotFound);
+        case dos::kNoHandleLeft:
+            raise_error(errors::kTooManyFiles);
+        case dos::kAccessDenied:
+            raise_error(refusal.sharing_or_lock() ? errors::kPermissionDenied : errors::kPathFileAccessError);
+        default:
+            raise_error(errors::kFileNotFound);
+        }
+    }
+    ChannelRecord& record = create_record(channel, Mode::reading, static_cast<int>(handle.value), std::move(path));
+    ChannelGuard opening(channel);
+    record.data_available = true;
+    device_test(record);
+    opening.keep();
+    name.consume();
+}
+
+void open_for_appending(console::StrArg name, int channel) {
+    std::string path = checked_name(name.view(), channel, Mode::appending);
+    const int handle = open_read_write(path);
+    ChannelRecord& record = create_record(channel, Mode::appending, handle, std::move(path));
+    ChannelGuard opening(channel);
+    device_test(record);
+    if (!record.character_device) seek_append_position(record);
+    opening.keep();
+    name.consume();
+}
+
+}  // namespace korvel::files

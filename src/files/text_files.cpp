@@ -1,1 +1,0 @@
-// The sequential text-file layer (channels) is built here.

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/string_store.hpp"
+#include "files/channel_record.hpp"
+#include "files/files_support.hpp"
+#include "files/text_files.hpp"
+#include "frame/error_numbers.hpp"
+
+namespace korvel::files {
+namespace {
+
+using namespace std::string_literals;
+using testing::raised;
+using testing::read_all_lines;
+using Lines = std::vector<std::string>;
+
+class ReadingTest : public testing::FilesTest {
+protected:
+    Lines lines_of(const std::string& document) {
+        testing::write_file(path("DOC.MTH"), document);
+        open_for_reading("DOC.MTH", 1);
+        Lines lines = read_all_lines(1);
+        close_all_channels();
+        return lines;
+    }
+};
+
+// The reading rules, one byte at a time: what the layer must give.
+Lines model_lines(const std::string& document) {
+    const std::string text = document.substr(0, document.find('\x1a'));
+    Lines lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::string line;
+        bool after_lf = false;
+        while (at < text.size()) {
+            const char c = text[at++];
+            if (c == '\0') continue;
+            if (c == '\r' && !after_lf) {
+                if (at < text.size() && text[at] == '\n') ++at;
+                break;
+            }
+            line += c;
+            after_lf = c == '\n';
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(ReadingTest, LinesEndAtCrAndTheDocumentAtByte26OrItsEnd) {
+    struct Case {
+        std::string document;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"ABC", {"ABC"}},
+        {"A\r\nB\r\n\x1a" "C\r\n", {"A", "B"}},
+        {"A\r\r\nB", {"A", "", "B"}},
+        {"A\nB\r\n", {"A\nB"}},
+        {"A\n\rB\r\n", {"A\n\rB"}},
+        {"A\n\r\rB", {"A\n\r", "B"}},
+        {"A\r", {"A"}},
+        {"A\rB", {"A", "B"}},
+        {"A\0B\r\n"s, {"AB"}},
+        {"\0"s, {""}},
+        {"  A  \r\n\t\x01\x7f\r\n", {"  A  ", "\t\x01\x7f"}},
+        {"\x80\xfe\xff\r\n", {"\x80\xfe\xff"}},
+        {"A\r\x1a\nB", {"A"}},
+        {"\x1a" "ABC", {}},
+        {"\r\n\r\n", {"", ""}},
+        {std::string(300, 'x') + "\r\n" + std::string(255, 'y') + "\r\n" + std::string(256, 'z'),
+         {std::string(300, 'x'), std::string(255, 'y'), std::string(256, 'z')}},
+        {std::string(600, 'q') + "\0\n"s + std::string(10, 'r') + "\r\n", {std::string(600, 'q') + "\n" + std::string(10, 'r')}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lines_of(c.document), c.lines) << ::testing::PrintToString(c.document);
+        EXPECT_EQ(model_lines(c.document), c.lines) << ::testing::PrintToString(c.document);
+    }
+}
+
+TEST_F(ReadingTest, DocumentsOfManyBlocksReadAsTheRulesSay) {
+    // Every special byte, lines of every length up to several pieces, and
+    // lines across the boundaries of the host's blocks.
+    std::mt19937 random(7);
+    for (const int line_end_rarity : {8, 90, 1500}) {
+        std::string document;
+        while (document.size() < 2 * kHostBlock + 1000) {
+            const unsigned pick = random() % (line_end_rarity + 6);
+            switch (pick) {
+            case 0: document += '\r'; break;
+            case 1: document += "\r\n"; break;
+            case 2: document += '\n'; break;
+            case 3: document += '\0'; break;
+            case 4: document += static_cast<char>(0x80 + random() % 128); break;
+            default: document += static_cast<char>('a' + random() % 26); break;
+            }
+        }
+        EXPECT_EQ(lines_of(document), model_lines(document)) << "line ends 1 in " << line_end_rarity;
+    }
+}
+
+TEST_F(ReadingTest, TheEndTestConsumesNothingAndStaysTrue) {
+    testing::write_file(path("DOC.MTH"), "A\r\nB");
+    open_for_reading("DOC.MTH", 1);
+    EXPECT_FALSE(at_end_of_file(1));
+    EXPECT_FALSE(at_end_of_file(1));
+    EXPECT_EQ(read_line(1).view(), "A");
+    EXPECT_FALSE(at_end_of_file(1));
+    EXPECT_EQ(read_line(1).view(), "B");
+    EXPECT_TRUE(at_end_of_file(1));
+    // Later growth of the document is not seen.
+    testing::write_file(path("DOC.MTH"), "A\r\nBCD\r\nE\r\n");
+    EXPECT_TRUE(at_end_of_file(1));
+    EXPECT_EQ(raised([] { read_line(1); }), errors::kInputPastEndOfFile);
+    EXPECT_TRUE(at_end_of_file(1));
+}
+
+TEST_F(ReadingTest, AReadAtTheEndIsInputPastEndOfFile) {
+    for (const std::string document : {"", "\x1a", "\x1a" "A\r\n"}) {
+        testing::write_file(path("E.MTH"), document);
+        open_for_reading("e.mth", 1);
+        EXPECT_TRUE(at_end_of_file(1));
+        EXPECT_EQ(raised([] { read_line(1); }), errors::kInputPastEndOfFile);
+        close_all_channels();
+    }
+}
+
+TEST_F(ReadingTest, OneDocumentReadsOnTwoChannelsIndependently) {
+    testing::write_file(path("doc.mth"), "1\r\n2\r\n3\r\n");
+    open_for_reading("DOC.MTH", 1);
+    open_for_reading("doc.mth", 2);
+    EXPECT_EQ(read_line(1).view(), "1");
+    EXPECT_EQ(read_line(1).view(), "2");
+    EXPECT_EQ(read_line(2).view(), "1");
+    EXPECT_EQ(read_all_lines(1), (Lines{"3"}));
+    EXPECT_EQ(read_all_lines(2), (Lines{"2", "3"}));
+}
+
+TEST_F(ReadingTest, AnIntermediateNameIsConsumed) {
+    testing::write_file(path("DOC.MTH"), "A");
+    console::Str name = console::Str::from("DOC.MTH");
+    open_for_reading(std::move(name), 1);
+    EXPECT_EQ(console::string_store().live, 0);
+}
+
+}  // namespace
+}  // namespace korvel::files
