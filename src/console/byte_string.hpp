@@ -95,34 +95,52 @@ private:
 // read and left unchanged; an intermediate result (an rvalue Str) is
 // consumed: it stays live until the operation's own result has been built
 // and is released right after. A fixed text is not in the store at all.
+// Sixteen bytes, trivially copied, so that it travels in registers.
 class StrArg {
 public:
-    StrArg(const Str& variable) noexcept : view_(variable.view()) {}
-    StrArg(Str&& intermediate) noexcept : view_(intermediate.view()), owned_(&intermediate) {}
-    StrArg(std::string_view fixed_text) noexcept : view_(fixed_text) {}
-    StrArg(const char* fixed_text) noexcept : view_(fixed_text) {}
+    StrArg(const Str& variable) noexcept : bytes_(variable.data()), length_(variable.length()) {}
+    StrArg(Str&& intermediate) noexcept : length_(intermediate.length()), intermediate_(true) { owned_ = &intermediate; }
+    StrArg(std::string_view fixed_text) noexcept
+        : bytes_(reinterpret_cast<const unsigned char*>(fixed_text.data())), length_(static_cast<std::int32_t>(fixed_text.size())) {}
+    StrArg(const char* fixed_text) noexcept : StrArg(std::string_view(fixed_text)) {}
 
-    std::string_view view() const noexcept { return view_; }
-    int length() const noexcept { return static_cast<int>(view_.size()); }
-    const unsigned char* data() const noexcept { return reinterpret_cast<const unsigned char*>(view_.data()); }
-    bool is_intermediate() const noexcept { return owned_ != nullptr; }
+    int length() const noexcept { return length_; }
+    const unsigned char* data() const noexcept { return intermediate_ ? owned_->data() : bytes_; }
+    std::string_view view() const noexcept {
+        return length_ == 0 ? std::string_view{} : std::string_view(reinterpret_cast<const char*>(data()), static_cast<std::size_t>(length_));
+    }
+    bool is_intermediate() const noexcept { return intermediate_; }
 
     // Hands the intermediate over to its new holder without a copy.
     Str take() noexcept {
         Str s(std::move(*owned_));
-        owned_ = nullptr;
+        forget();
         return s;
     }
 
     // Releases an intermediate once the operation's result is built.
     void consume() noexcept {
-        if (owned_ != nullptr) owned_->release();
-        owned_ = nullptr;
+        if (intermediate_) {
+            owned_->release();
+            forget();
+        }
     }
 
 private:
-    std::string_view view_;
-    Str* owned_ = nullptr;
+    void forget() noexcept {
+        intermediate_ = false;
+        bytes_ = nullptr;
+        length_ = 0;
+    }
+
+    union {
+        const unsigned char* bytes_;  // a variable's or a fixed text's bytes
+        Str* owned_;                  // an intermediate
+    };
+    std::int32_t length_;
+    bool intermediate_ = false;
 };
+
+static_assert(sizeof(StrArg) == 16);
 
 }  // namespace korvel::console

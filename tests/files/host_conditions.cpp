@@ -15,10 +15,11 @@
 
 namespace korvel::testing {
 
-SmallDisk::SmallDisk(const std::string& where, long bytes) : path_(where) {
+SmallDisk::SmallDisk(const std::string& where, long bytes, int inodes) : path_(where) {
     if (::mkdir(path_.c_str(), 0777) != 0) throw std::runtime_error("mkdir failed");
     if (!running_as_root()) return;
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+    std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+    if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
     mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 

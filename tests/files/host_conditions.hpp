@@ -12,7 +12,8 @@ namespace korvel::testing {
 // permission in its namespace).
 class SmallDisk {
 public:
-    SmallDisk(const std::string& where, long bytes);
+    // `inodes` > 0 bounds the number of entries it can hold, the root's own included.
+    SmallDisk(const std::string& where, long bytes, int inodes = 0);
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;

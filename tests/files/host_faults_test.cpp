@@ -90,6 +90,16 @@ TEST_F(HostFaultsTest, AFullDiskMetWhileClosingLetsTheOtherChannelsClose) {
     EXPECT_EQ(b, big.substr(0, b.size()));
 }
 
+TEST_F(HostFaultsTest, NoFreeDirectoryEntryIsTooManyFiles) {
+    testing::SmallDisk disk(path("few"), 64 * 1024, 2);  // the root and one file
+    SKIP_UNLESS_MOUNTED(disk);
+    open_for_appending("FEW\\ONE.MTH", 1);
+    write_line(1, "one");
+    EXPECT_EQ(raised([] { open_for_appending("FEW\\TWO.MTH", 2); }), errors::kTooManyFiles);
+    close_all_channels();
+    EXPECT_EQ(read_file(path("few/ONE.MTH")), "one\r\n");
+}
+
 TEST_F(HostFaultsTest, AReadOnlyDiskIsPermissionDenied) {
     testing::SmallDisk disk(path("ro"), 64 * 1024);
     SKIP_UNLESS_MOUNTED(disk);
@@ -104,6 +114,7 @@ TEST_F(HostFaultsTest, AReadOnlyDiskIsPermissionDenied) {
 
 TEST_F(HostFaultsTest, AccessRefusedToAnOrdinaryUserIsPathFileAccessError) {
     if (!testing::running_as_root()) GTEST_SKIP() << "needs root to make files another user may not touch";
+    if (testing::raised_as_dropped_user([] {}) != 0) GTEST_SKIP() << "this process may not become user 65534";
     ASSERT_EQ(::chmod(dir().c_str(), 0755), 0);  // the dropped user may look, not write
     write_file(path("READONLY.MTH"), "r\r\n");
     write_file(path("SECRET.MTH"), "s\r\n");
@@ -142,6 +153,10 @@ TEST_F(HostFaultsTest, AMissingDirectoryIsPathNotFound) {
 
 TEST_F(HostFaultsTest, NoHandleLeftIsTooManyFiles) {
     write_file(path("DOC.MTH"), "x");
+    // Every call below has been made once with handles to spare: the
+    // undefined-behaviour checker needs a handle of its own the first time
+    // it checks a virtual call.
+    EXPECT_EQ(raised([] { open_for_reading("NONE.MTH", 1); }), errors::kFileNotFound);
     testing::NoHandleLeft no_handle;
     EXPECT_EQ(raised([] { open_for_reading("DOC.MTH", 1); }), errors::kTooManyFiles);
     EXPECT_EQ(raised([] { open_for_appending("DOC.MTH", 1); }), errors::kTooManyFiles);
