@@ -34,9 +34,11 @@ bytes=$(stat -c %s BIG.MTH)
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $* }"; }
-time_korvel() { local t0 t1; t0=$(now); printf '\r' | "$korvel" BIG >/dev/null; t1=$(now); calc "$t1 - $t0"; }
-time_cat() { local t0 t1; t0=$(now); cat BIG.MTH > CAT.OUT; t1=$(now); calc "$t1 - $t0"; }
-time_perl() { local t0 t1; t0=$(now); perl "$here/convert.pl" BIG.MTH PERL5.MTH; t1=$(now); calc "$t1 - $t0"; }
+# Each command starts with the dirty pages of the one before written out, so
+# that none pays for another's writeback.
+time_korvel() { local t0 t1; sync; t0=$(now); printf '\r' | "$korvel" BIG >/dev/null; t1=$(now); calc "$t1 - $t0"; }
+time_cat() { local t0 t1; sync; t0=$(now); cat BIG.MTH > CAT.OUT; t1=$(now); calc "$t1 - $t0"; }
+time_perl() { local t0 t1; sync; t0=$(now); perl "$here/convert.pl" BIG.MTH PERL5.MTH; t1=$(now); calc "$t1 - $t0"; }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 # Warm the page cache and check that the two conversions agree.

@@ -62,7 +62,7 @@ public:
     unsigned char* bytes() noexcept { return data_; }
     unsigned char at(int index) const noexcept { return data_[index]; }  // 0-based
     std::string_view view() const noexcept {
-        return length_ == 0 ? std::string_view{} : std::string_view(reinterpret_cast<const char*>(data_), static_cast<std::size_t>(length_));
+        return data_ == nullptr ? std::string_view{} : std::string_view(reinterpret_cast<const char*>(data_), static_cast<std::size_t>(length_));
     }
 
     // Keeps the first `length` bytes in place; the store's accounting follows.
@@ -77,12 +77,28 @@ public:
     }
 
     void release() noexcept {
+        if (length_ != 0) store_release(string_cost(length_));
         if (data_ != nullptr) {
-            store_release(string_cost(length_));
             block_give(data_, size_class_);
             data_ = nullptr;
         }
         length_ = 0;
+    }
+
+    // A copy of `original` whose bytes are the original's own: the copy's
+    // room is taken in the store as for any copy (error 14 when there is
+    // none), while the original keeps only its room and gives up its bytes.
+    // For a variable whose value is certain never to be read again before
+    // it is replaced or released.
+    static Str copy_taking_bytes(Str& original) {
+        Str copy;
+        if (original.length_ == 0) return copy;
+        store_charge(string_cost(original.length_));
+        copy.data_ = original.data_;
+        copy.length_ = original.length_;
+        copy.size_class_ = original.size_class_;
+        original.data_ = nullptr;  // its room stays live until it is released
+        return copy;
     }
 
 private:

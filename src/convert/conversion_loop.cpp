@@ -46,7 +46,14 @@ int join_line(ConverterState& state) {
         return 1;
     }
     set_call_site(site::kJoinComplete);
-    assign_string(state.pending_line, concat(state.pending_line, state.line));
+    if (state.pending_line.empty()) {
+        // The join is a copy of the line, accounted for as one; the line is
+        // not read again before the next read replaces it, so the copy takes
+        // its bytes instead of duplicating them.
+        assign_string(state.pending_line, Str::copy_taking_bytes(state.line));
+    } else {
+        assign_string(state.pending_line, concat(state.pending_line, state.line));
+    }
     return 0;
 }
 
