@@ -128,6 +128,24 @@ TEST_F(StringStoreTest, AssigningHandsIntermediatesOverAndCopiesVariables) {
     }
 }
 
+TEST_F(StringStoreTest, ACopyTakingTheBytesIsAccountedAsACopy) {
+    Str line = Str::from("a complete line");  // 15 bytes, cost 18
+    {
+        auto filler = fill_leaving(16);
+        EXPECT_EQ(raised_by([&] { Str copy = Str::copy_taking_bytes(line); }), errors::kOutOfStringSpace);
+        EXPECT_EQ(line.view(), "a complete line");  // nothing was taken
+    }
+    {
+        auto filler = fill_leaving(18);
+        Str copy = Str::copy_taking_bytes(line);
+        EXPECT_EQ(copy.view(), "a complete line");
+        EXPECT_EQ(store_free_room(), 0);  // the original keeps its room
+        EXPECT_EQ(line.length(), 15);
+        line.release();
+        EXPECT_EQ(store_free_room(), 18);
+    }
+}
+
 TEST_F(StringStoreTest, CarvingForChannelRecordsShrinksTheStore) {
     auto filler = fill_leaving(1000);
     EXPECT_EQ(raised_by([] { store_carve(1000); }), 0);
