@@ -42,7 +42,8 @@ public:
     static Str allocate(int length) {
         Str s;
         if (length == 0) return s;
-        if (length > kStringLimit || length < 0) detail::store_refuse_length();
+        if (length < 0) detail::store_refuse_length();
+        check_string_length(length);
         store_charge(string_cost(length));
         s.data_ = block_take(length, s.size_class_);
         s.length_ = length;

@@ -68,8 +68,4 @@ Order compare_strings(StrArg a, StrArg b) {
     return c < 0 ? Order::less : c > 0 ? Order::greater : Order::equal;
 }
 
-namespace detail {
-void string_too_long() { frame::raise_error(errors::kIllegalFunctionCall); }
-}  // namespace detail
-
 }  // namespace korvel::console

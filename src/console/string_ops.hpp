@@ -38,15 +38,11 @@ Order compare_strings(StrArg a, StrArg b);
 // one is in place.
 inline void assign_string(Str& v, StrArg s);
 
-namespace detail {
-[[noreturn]] void string_too_long();
-}
-
 // The join and the assignment run once or twice for every line of a
 // document, so they are kept where the compiler can see them.
 inline Str concat(StrArg a, StrArg b) {
     const int total = a.length() + b.length();
-    if (total > kStringLimit) detail::string_too_long();
+    check_string_length(total);
     // Joined with the empty string, an intermediate is its own result.
     if (b.length() == 0 && a.is_intermediate()) return a.take();
     if (a.length() == 0 && b.is_intermediate()) return b.take();

@@ -50,6 +50,12 @@ inline bool store_consistent() {
 
 inline StringStore& string_store() { return detail::g_store; }
 
+// Error 5 "Illegal function call" for a string longer than the limit; every
+// operation that builds a string asks before it builds anything.
+inline void check_string_length(int length) {
+    if (length > kStringLimit) detail::store_refuse_length();
+}
+
 // Empties the store (start of the run, and between tests).
 inline void store_reset() { detail::g_store = StringStore{}; }
 

@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "console/string_store.hpp"
-#include "frame/error_numbers.hpp"
-#include "frame/raise.hpp"
 
 namespace korvel::files {
 namespace {
@@ -35,7 +33,7 @@ void LineGather::add(const unsigned char* bytes, std::size_t n) {
 
 void LineGather::join_piece() {
     const int total = joined_ + kPiece;
-    if (total > console::kStringLimit) frame::raise_error(errors::kIllegalFunctionCall);
+    console::check_string_length(total);
     console::store_charge(string_cost(total));
     if (joined_ > 0) console::store_release(string_cost(joined_));
     joined_ = total;
@@ -47,7 +45,7 @@ console::Str LineGather::finish() {
     if (joined_ == 0) return console::Str::from(std::string_view(bytes, static_cast<std::size_t>(held_)));
     const int length = joined_ + held_;
     const int with_nul = length + 1;
-    if (with_nul > console::kStringLimit) frame::raise_error(errors::kIllegalFunctionCall);
+    console::check_string_length(with_nul);
     console::Str line = console::Str::allocate(with_nul);
     std::memcpy(line.bytes(), g_scratch.data(), static_cast<std::size_t>(length));
     line.bytes()[length] = 0;
