@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "console/byte_string.hpp"
+#include "strings/byte_string.hpp"
 #include "files/text_files.hpp"
-#include "frame/raise.hpp"
+#include "errors/raise.hpp"
 
 int main(int argc, char** argv) {
     using namespace korvel;
@@ -17,17 +17,17 @@ int main(int argc, char** argv) {
     try {
         files::open_for_reading(argv[1], 1);
         files::open_for_appending(argv[2], 2);
-        console::Str line;
+        strings::Str line;
         while (!files::at_end_of_file(1)) {
             line = files::read_line(1);
             files::write_line(2, line);
         }
         files::close_all_channels();
-    } catch (const frame::RunError& error) {
+    } catch (const errors::RunError& error) {
         std::fprintf(stderr, "run-time error %d\n", error.number);
         try {
             files::close_all_channels();
-        } catch (const frame::RunError&) {
+        } catch (const errors::RunError&) {
         }
         return 1;
     }

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "console/byte_string.hpp"
-#include "console/string_store.hpp"
+#include "strings/byte_string.hpp"
+#include "strings/string_store.hpp"
 #include "convert/symbol_table.hpp"
 #include "convert/translate_symbols.hpp"
 #include "literal_scan.hpp"
 
 namespace {
 
-using korvel::console::Str;
+using korvel::strings::Str;
 using korvel::convert::kEscapeByte;
 using korvel::convert::kSymbolTable;
 
@@ -45,8 +45,8 @@ void run(benchmark::State& state, korvel::convert::Translation translate) {
     const int gap = static_cast<int>(state.range(1));
     const std::string text = make_line(length, gap);
     // Half the store for the copies, the rest for what the translation builds.
-    const int batch = std::max(1, korvel::console::kStoreSize / 2 / korvel::console::string_cost(length));
-    korvel::console::store_reset();
+    const int batch = std::max(1, korvel::strings::kStoreSize / 2 / korvel::strings::string_cost(length));
+    korvel::strings::store_reset();
     std::vector<Str> lines(static_cast<std::size_t>(batch));
     // One iteration is one line; the clock runs over a whole batch.
     while (state.KeepRunningBatch(batch)) {
@@ -59,7 +59,7 @@ void run(benchmark::State& state, korvel::convert::Translation translate) {
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
     }
     lines.clear();
-    korvel::console::store_reset();
+    korvel::strings::store_reset();
     const auto bytes = static_cast<std::int64_t>(state.iterations()) * length;
     state.SetBytesProcessed(bytes);
     state.counters["s_per_byte"] =

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 #include "convert/translate_symbols.hpp"
 #include "literal_scan.hpp"
 
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const int choice = data[0] << 8 | data[1];
     std::string_view line(reinterpret_cast<const char*>(data + 2), size - 2);
-    if (line.size() > static_cast<std::size_t>(korvel::console::kStringLimit)) line = line.substr(0, korvel::console::kStringLimit);
+    if (line.size() > static_cast<std::size_t>(korvel::strings::kStringLimit)) line = line.substr(0, korvel::strings::kStringLimit);
 
     int room = 0;
     if (choice & 0x8000) {

@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
     korvel::platform::set_arguments(argc, argv);
-    korvel::frame::set_end_of_run_close(&korvel::files::close_all_channels, korvel::convert::site::kEndOfRunClose);
-    return korvel::frame::run_program(&korvel::convert::run_converter);
+    const korvel::frame::EndOfRunClose close{&korvel::files::close_all_channels,
+                                             korvel::convert::site::kEndOfRunClose};
+    return korvel::frame::run_program(&korvel::convert::run_converter, close);
 }

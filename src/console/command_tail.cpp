@@ -7,6 +7,8 @@
 
 namespace korvel::console {
 
+using strings::Str;
+
 Str command_tail() {
     const std::string raw = platform::streams().command_tail();
     std::size_t start = 0;

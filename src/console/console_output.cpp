@@ -78,7 +78,7 @@ void write_console_bytes(std::string_view text) {
     }
 }
 
-void write_console_line(StrArg text) {
+void write_console_line(strings::StrArg text) {
     write_console_text(text.view());
     write_console_line_end();
     text.consume();

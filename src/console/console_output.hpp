@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "console/byte_string.hpp"
+#include "strings/byte_string.hpp"
 
 namespace korvel::console {
 
@@ -13,7 +13,7 @@ inline constexpr int kRedirectedWidth = 80;
 
 // The text, then a line end. A line end comes first when the cursor is not in
 // the first column and the text does not fit in the rest of the row.
-void write_console_line(StrArg text);
+void write_console_line(strings::StrArg text);
 
 // The text alone, with the same rule before it (the prompt's text, the answer
 // written to a redirected output).

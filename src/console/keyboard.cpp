@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/key_decoder.hpp"
-#include "frame/error_numbers.hpp"
-#include "frame/raise.hpp"
+#include "errors/error_numbers.hpp"
+#include "errors/raise.hpp"
 #include "platform/platform.hpp"
 #include "platform/terminal.hpp"
 
@@ -84,7 +84,7 @@ bool keyboard_key_waiting() {
 
 Key keyboard_read_key() {
     const std::optional<Key> key = take_key();
-    if (!key) frame::raise_error(errors::kInputPastEndOfFile);
+    if (!key) errors::raise_error(errors::kInputPastEndOfFile);
     return *key;
 }
 

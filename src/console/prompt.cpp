@@ -7,14 +7,17 @@
 #include "console/keyboard.hpp"
 #include "console/line_editor.hpp"
 #include "console/screen.hpp"
-#include "frame/error_numbers.hpp"
-#include "frame/message_table.hpp"
-#include "frame/program.hpp"
-#include "frame/raise.hpp"
+#include "errors/error_numbers.hpp"
+#include "errors/message_table.hpp"
+#include "errors/raise.hpp"
 #include "platform/platform.hpp"
 #include "platform/streams.hpp"
 
 namespace korvel::console {
+
+using strings::Str;
+using strings::StrArg;
+
 namespace {
 
 constexpr std::string_view kRedo = "Redo from start";
@@ -31,7 +34,7 @@ std::size_t skip_gaps(std::string_view line, std::size_t i) {
 Key next_key() {
     if (console_sides().stdin_console) return keyboard_read_key();
     unsigned char byte = 0;
-    if (platform::streams().read(platform::kStdin, &byte, 1) != 1) frame::raise_error(errors::kInputPastEndOfFile);
+    if (platform::streams().read(platform::kStdin, &byte, 1) != 1) errors::raise_error(errors::kInputPastEndOfFile);
     return key_from_byte(byte);
 }
 
@@ -62,7 +65,9 @@ void read_answer_line(LineEditor& editor) {
         act_on(feedback, editor, view);
         if (feedback.step == EditorStep::break_key) {
             if (view.shown) screen_answer_finish(editor.line);
-            frame::break_program();
+            // The break ends the run: the keys still waiting go with it.
+            if (sides.stdin_console) keyboard_flush();
+            errors::raise_break();
         }
         if (feedback.step == EditorStep::enter) break;
         if (sides.stdin_console && editor.group_size > 0 && !keyboard_key_waiting()) {
@@ -123,9 +128,9 @@ Str prompt_answer(StrArg prompt_text) {
             Str answer = Str::from(line.substr(static_cast<std::size_t>(span.start), static_cast<std::size_t>(span.length)));
             prompt_text.consume();
             return answer;
-        } catch (const frame::RunError& error) {
+        } catch (const errors::RunError& error) {
             write_console_line_end();
-            write_console_text(frame::error_text(error.number));
+            write_console_text(errors::error_text(error.number));
             write_redo();
         }
     }

@@ -4,13 +4,13 @@
 
 #include <string_view>
 
-#include "console/byte_string.hpp"
+#include "strings/byte_string.hpp"
 
 namespace korvel::console {
 
 // The answer to the prompt, 0 to 255 bytes. An answer that is not one single
 // text is refused with "Redo from start" and asked again.
-Str prompt_answer(StrArg prompt_text);
+strings::Str prompt_answer(strings::StrArg prompt_text);
 
 // Where the answer lies in an answer line, or that it must be refused.
 struct AnswerSpan {

@@ -1,6 +1,6 @@
 #pragma once
-#include "console/byte_string.hpp"
-#include "console/string_store.hpp"
+#include "strings/byte_string.hpp"
+#include "strings/string_store.hpp"
 
 namespace korvel::convert {
 
@@ -11,9 +11,9 @@ inline constexpr unsigned char kContinuationMark = '~';
 // The test compares the line's last character (its right part of 1) with
 // the one-byte string of the mark: two one-byte strings live together in
 // the store while they are compared.
-inline bool ends_in_continuation_mark(const console::Str& line) {
+inline bool ends_in_continuation_mark(const strings::Str& line) {
     if (line.empty()) return false;
-    console::store_demand(2 * console::string_cost(1));
+    strings::store_demand(2 * strings::string_cost(1));
     return line.at(line.length() - 1) == kContinuationMark;
 }
 

@@ -1,6 +1,6 @@
 #include "console/console_output.hpp"
 #include "console/prompt.hpp"
-#include "console/string_ops.hpp"
+#include "strings/string_ops.hpp"
 #include "convert/call_sites.hpp"
 #include "convert/continuation.hpp"
 #include "convert/converter.hpp"
@@ -11,7 +11,8 @@
 namespace korvel::convert {
 
 using namespace console;
-using frame::set_call_site;
+using namespace strings;
+using errors::set_call_site;
 
 namespace {
 
@@ -47,10 +48,11 @@ int join_line(ConverterState& state) {
     }
     set_call_site(site::kJoinComplete);
     if (state.pending_line.empty()) {
-        // The join is a copy of the line, accounted for as one; the line is
-        // not read again before the next read replaces it, so the copy takes
-        // its bytes instead of duplicating them.
-        assign_string(state.pending_line, Str::copy_taking_bytes(state.line));
+        // The join is a copy of the line. The line is not read again before
+        // the next read replaces it, so the copy takes its bytes, and the
+        // line's own room stays held until then.
+        state.line_room.hold(state.line.length());
+        assign_string(state.pending_line, std::move(state.line));
     } else {
         assign_string(state.pending_line, concat(state.pending_line, state.line));
     }
@@ -82,6 +84,7 @@ void convert_document(ConverterState& state) {
         if (files::at_end_of_file(kInputChannel)) break;
         set_call_site(site::kReadLine);
         assign_string(state.line, files::read_line(kInputChannel));
+        state.line_room.release();
         state.continued = join_line(state);
         if (state.continued == 0) write_pending_line(state);
     }

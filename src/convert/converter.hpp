@@ -1,19 +1,23 @@
 #pragma once
 // The converter: one straight procedure, run once per start of the program.
 
-#include "console/byte_string.hpp"
+#include "strings/byte_string.hpp"
 
 namespace korvel::convert {
 
 // Everything the converter holds for the whole run.
 struct ConverterState {
-    console::Str document_name;
+    strings::Str document_name;
     int dot_position = 0;
-    console::Str output_name;
-    console::Str input_name;
-    console::Str answer;
-    console::Str line;
-    console::Str pending_line;
+    strings::Str output_name;
+    strings::Str input_name;
+    strings::Str answer;
+    strings::Str line;
+    // The room of the line read while its bytes belong to the pending line
+    // (a complete line joined to an empty pending line): the line still
+    // counts in the store until the next read replaces it.
+    strings::StoreHold line_room;
+    strings::Str pending_line;
     int continued = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "console/command_tail.hpp"
 #include "console/console_output.hpp"
 #include "console/prompt.hpp"
-#include "console/string_ops.hpp"
+#include "strings/string_ops.hpp"
 #include "convert/call_sites.hpp"
 #include "convert/converter.hpp"
 #include "frame/program.hpp"
@@ -9,6 +9,7 @@
 namespace korvel::convert {
 
 using namespace console;
+using namespace strings;
 
 namespace {
 constexpr int kLongestDocumentName = 7;
@@ -20,33 +21,33 @@ constexpr char kInputSuffix[] = ".MTH";
 }  // namespace
 
 void name_documents(ConverterState& state) {
-    frame::set_call_site(site::kFirstEmptyLine);
+    errors::set_call_site(site::kFirstEmptyLine);
     write_console_line("");
-    frame::set_call_site(site::kSecondEmptyLine);
+    errors::set_call_site(site::kSecondEmptyLine);
     write_console_line("");
 
-    frame::set_call_site(site::kTakeTail);
+    errors::set_call_site(site::kTakeTail);
     assign_string(state.document_name, command_tail());
-    frame::set_call_site(site::kFindDot);
+    errors::set_call_site(site::kFindDot);
     state.dot_position = find_first(state.document_name, ".");
     if (state.dot_position >= 1) {
-        frame::set_call_site(site::kCutAtDot);
+        errors::set_call_site(site::kCutAtDot);
         assign_string(state.document_name, left_part(state.document_name, state.dot_position - 1));
     }
 
     if (string_length(state.document_name) > kLongestDocumentName) {
-        frame::set_call_site(site::kFirstRefusal);
+        errors::set_call_site(site::kFirstRefusal);
         write_console_line(kFirstRefusal);
-        frame::set_call_site(site::kSecondRefusal);
+        errors::set_call_site(site::kSecondRefusal);
         write_console_line(kSecondRefusal);
-        frame::set_call_site(site::kRefusalPrompt);
+        errors::set_call_site(site::kRefusalPrompt);
         assign_string(state.answer, prompt_answer(kPrompt));
         frame::end_program();
     }
 
-    frame::set_call_site(site::kOutputName);
+    errors::set_call_site(site::kOutputName);
     assign_string(state.output_name, concat(state.document_name, kOutputSuffix));
-    frame::set_call_site(site::kInputName);
+    errors::set_call_site(site::kInputName);
     assign_string(state.input_name, concat(state.document_name, kInputSuffix));
 }
 

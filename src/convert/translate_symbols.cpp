@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 #include "convert/symbol_table.hpp"
 
 namespace korvel::convert {
 namespace {
 
-using console::string_cost;
+using strings::string_cost;
 
 // The store room, beyond the live strings, that the scan holds at its peak.
 //
@@ -33,10 +33,10 @@ constexpr int replacement_peak(int at, int length) {
 
 }  // namespace
 
-void translate_symbols(console::Str& line) {
+void translate_symbols(strings::Str& line) {
     const int original = line.length();
     if (original == 0) return;
-    console::store_demand(kPatternPeak);
+    strings::store_demand(kPatternPeak);
 
     unsigned char* const bytes = line.bytes();
     // bytes[0, kept) is translated; bytes[pending, original) is still as it
@@ -60,7 +60,7 @@ void translate_symbols(console::Str& line) {
         const int at = kept + (escape - pending) + 1;
         const int length = kept + (original - pending);
         try {
-            console::store_demand(replacement_peak(at, length));
+            strings::store_demand(replacement_peak(at, length));
         } catch (...) {
             // The line keeps the replacements made so far.
             std::memmove(bytes + kept, bytes + pending, static_cast<std::size_t>(original - pending));

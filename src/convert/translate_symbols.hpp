@@ -2,7 +2,7 @@
 // Symbol translation: every escape of a code of the symbol table in a line
 // becomes the one byte of its row; every other byte stays as it was.
 
-#include "console/byte_string.hpp"
+#include "strings/byte_string.hpp"
 
 namespace korvel::convert {
 
@@ -15,6 +15,6 @@ namespace korvel::convert {
 // "Out of string space" is raised at exactly the inputs and store states at
 // which that scan would run out of room, with the line then holding the
 // replacements made before the one that found no room.
-void translate_symbols(console::Str& line);
+void translate_symbols(strings::Str& line);
 
 }  // namespace korvel::convert

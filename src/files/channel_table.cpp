@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/file_system.hpp"
 #include "platform/platform.hpp"
@@ -43,7 +43,7 @@ ChannelRecord& create_record(int channel, Mode mode, int handle, std::string ful
     auto record = std::make_unique<ChannelRecord>();
     record->buffer = std::make_unique_for_overwrite<unsigned char[]>(kHostBlock);
     if (mode == Mode::reading) record->marks = std::make_unique_for_overwrite<std::uint64_t[]>(kMarkWords);
-    console::store_carve(record_bytes(kDiskBuffer));
+    strings::store_carve(record_bytes(kDiskBuffer));
     record->channel = static_cast<std::uint8_t>(channel);
     record->mode = mode;
     record->handle = loose.adopt();
@@ -55,7 +55,7 @@ ChannelRecord& create_record(int channel, Mode mode, int handle, std::string ful
 }
 
 void shrink_to_device_buffer(ChannelRecord& record) {
-    console::store_uncarve(record_bytes(record.buffer_size) - record_bytes(kDeviceBuffer));
+    strings::store_uncarve(record_bytes(record.buffer_size) - record_bytes(kDeviceBuffer));
     record.buffer_size = kDeviceBuffer;
 }
 
@@ -64,8 +64,12 @@ void release_channel(int channel) noexcept {
     auto& slot = g_channels[static_cast<std::size_t>(channel)];
     if (!slot) return;
     if (slot->handle >= 0) platform::files().close(slot->handle);
-    console::store_uncarve(record_bytes(slot->buffer_size));
+    strings::store_uncarve(record_bytes(slot->buffer_size));
     slot.reset();
+}
+
+void release_all_channels() noexcept {
+    for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) release_channel(channel);
 }
 
 bool open_elsewhere(const std::string& full_path_name, bool writers_only) {

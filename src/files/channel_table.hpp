@@ -33,6 +33,9 @@ void shrink_to_device_buffer(ChannelRecord& record);
 // releases its record. Nothing happens for a free channel.
 void release_channel(int channel) noexcept;
 
+// Releases every channel in the same way (the run's state made new).
+void release_all_channels() noexcept;
+
 // Whether any open channel holds this full path name; with `writers_only`,
 // only channels open for appending or writing count.
 bool open_elsewhere(const std::string& full_path_name, bool writers_only);

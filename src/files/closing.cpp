@@ -4,8 +4,8 @@
 #include "files/refusals.hpp"
 #include "files/text_files.hpp"
 #include "files/transfer.hpp"
-#include "frame/error_numbers.hpp"
-#include "frame/raise.hpp"
+#include "errors/error_numbers.hpp"
+#include "errors/raise.hpp"
 #include "platform/platform.hpp"
 
 namespace korvel::files {
@@ -18,13 +18,13 @@ void close_channel(ChannelRecord& record) {
     platform::FileSystem& fs = platform::files();
     if (record.mode != Mode::reading && !record.character_device) {
         flush_buffer(record);
-        const platform::Answer end = fs.seek(record.handle, 0, platform::From::end);
-        if (!end.ok()) raise_refused_transfer(refusal_of(end, Call::seek), false);
+        const platform::HostReply end = fs.seek(record.handle, 0, platform::From::end);
+        if (!end.ok()) errors::raise_error(transfer_error(end, false));
     }
     const int handle = record.handle;
     record.handle = -1;  // let go of, whatever the close answers
-    const platform::Answer closed = fs.close(handle);
-    if (!closed.ok()) raise_refused_transfer(refusal_of(closed, Call::close), record.character_device);
+    const platform::HostReply closed = fs.close(handle);
+    if (!closed.ok()) errors::raise_error(transfer_error(closed, record.character_device));
 }
 
 }  // namespace

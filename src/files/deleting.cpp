@@ -6,35 +6,33 @@
 #include "files/file_names.hpp"
 #include "files/refusals.hpp"
 #include "files/text_files.hpp"
-#include "frame/error_numbers.hpp"
-#include "frame/raise.hpp"
+#include "errors/error_numbers.hpp"
+#include "errors/raise.hpp"
 #include "platform/platform.hpp"
 
 namespace korvel::files {
 
-void delete_file(console::StrArg name) {
+void delete_file(strings::StrArg name) {
     // Device words are not recognised here: their colon is a refused character.
     const FullPathName full = full_path_name(name.view());
     platform::FileSystem& fs = platform::files();
     platform::SearchArea area;
-    const platform::Answer first = fs.find_first(full.path, area);
-    if (!first.ok()) {
-        refusal_of(first, Call::search);
-        frame::raise_error(errors::kFileNotFound);
-    }
+    const platform::HostReply first = fs.find_first(full.path, area);
+    if (!first.ok()) errors::raise_error(refusal_number(first, errors::kFileNotFound));
     const std::string directory = full.path.substr(0, full.path.find_last_of("\\/") + 1);
     for (;;) {
         const std::string found = directory + area.name;
-        if (open_elsewhere(found, false)) frame::raise_error(errors::kFileAlreadyOpen);
-        const platform::Answer removed = fs.remove(found);
+        if (open_elsewhere(found, false)) errors::raise_error(errors::kFileAlreadyOpen);
+        const platform::HostReply removed = fs.remove(found);
         if (!removed.ok()) {
-            const Refusal refusal = refusal_of(removed, Call::remove);
-            frame::raise_error(refusal.code == dos::kAccessDenied ? errors::kPathFileAccessError
-                                                                  : errors::kFileNotFound);
+            errors::raise_error(refusal_number(removed, removed.code == platform::dos::kAccessDenied
+                                                            ? errors::kPathFileAccessError
+                                                            : errors::kFileNotFound));
         }
-        const platform::Answer next = fs.find_next(area);
+        // Nothing more to find ends the search; a failing disk ends the run.
+        const platform::HostReply next = fs.find_next(area);
         if (!next.ok()) {
-            refusal_of(next, Call::search);
+            if (beyond_table(next)) errors::raise_error(refusal_number(next, errors::kFileNotFound));
             break;
         }
     }

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "files/refusals.hpp"
-#include "frame/error_numbers.hpp"
-#include "frame/raise.hpp"
+#include "errors/error_numbers.hpp"
+#include "errors/raise.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/platform.hpp"
 
@@ -36,7 +36,7 @@ bool refused_character(unsigned char c) {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-[[noreturn]] void bad_name() { frame::raise_error(errors::kBadFileName); }
+[[noreturn]] void bad_name() { errors::raise_error(errors::kBadFileName); }
 
 // Builds the path one character at a time, by the rules of a component.
 class PathBuilder {
@@ -140,7 +140,7 @@ FullPathName full_path_name(std::string_view name) {
     } else {
         drive = fs.current_drive();
     }
-    if (!fs.drive_exists(drive)) frame::raise_error(errors::kDeviceUnavailable);
+    if (!fs.drive_exists(drive)) errors::raise_error(errors::kDeviceUnavailable);
 
     FullPathName result;
     std::string& path = result.path;
@@ -150,11 +150,8 @@ FullPathName full_path_name(std::string_view name) {
         path += name[at++];
     } else {
         std::string directory;
-        const platform::Answer answer = fs.current_directory(drive, directory);
-        if (!answer.ok()) {
-            refusal_of(answer, Call::current_directory);
-            frame::raise_error(errors::kDeviceUnavailable);
-        }
+        const platform::HostReply reply = fs.current_directory(drive, directory);
+        if (!reply.ok()) errors::raise_error(refusal_number(reply, errors::kDeviceUnavailable));
         path += '\\';
         path += directory;
         if (path.back() != '\\') path += '\\';

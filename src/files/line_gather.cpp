@@ -4,20 +4,20 @@
 #include <array>
 #include <cstring>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 
 namespace korvel::files {
 namespace {
 
-using console::string_cost;
+using strings::string_cost;
 
 // The joined pieces, the piece being gathered and room for the closing NUL.
-std::array<unsigned char, console::kStringLimit + kPiece + 1> g_scratch;
+std::array<unsigned char, strings::kStringLimit + kPiece + 1> g_scratch;
 
 }  // namespace
 
 LineGather::~LineGather() {
-    if (joined_ > 0) console::store_release(string_cost(joined_));
+    if (joined_ > 0) strings::store_release(string_cost(joined_));
 }
 
 void LineGather::add(const unsigned char* bytes, std::size_t n) {
@@ -33,23 +33,23 @@ void LineGather::add(const unsigned char* bytes, std::size_t n) {
 
 void LineGather::join_piece() {
     const int total = joined_ + kPiece;
-    console::check_string_length(total);
-    console::store_charge(string_cost(total));
-    if (joined_ > 0) console::store_release(string_cost(joined_));
+    strings::check_string_length(total);
+    strings::store_charge(string_cost(total));
+    if (joined_ > 0) strings::store_release(string_cost(joined_));
     joined_ = total;
     held_ = 0;
 }
 
-console::Str LineGather::finish() {
+strings::Str LineGather::finish() {
     const auto* bytes = reinterpret_cast<const char*>(g_scratch.data());
-    if (joined_ == 0) return console::Str::from(std::string_view(bytes, static_cast<std::size_t>(held_)));
+    if (joined_ == 0) return strings::Str::from(std::string_view(bytes, static_cast<std::size_t>(held_)));
     const int length = joined_ + held_;
     const int with_nul = length + 1;
-    console::check_string_length(with_nul);
-    console::Str line = console::Str::allocate(with_nul);
+    strings::check_string_length(with_nul);
+    strings::Str line = strings::Str::allocate(with_nul);
     std::memcpy(line.bytes(), g_scratch.data(), static_cast<std::size_t>(length));
     line.bytes()[length] = 0;
-    console::store_release(string_cost(joined_));
+    strings::store_release(string_cost(joined_));
     joined_ = 0;
     held_ = 0;
     line.cut_to(length);

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "console/byte_string.hpp"
+#include "strings/byte_string.hpp"
 
 namespace korvel::files {
 
@@ -27,7 +27,7 @@ public:
 
     // The line: error 5 when it passes the limit, 14 when the store has no
     // room for it beside what was gathered.
-    console::Str finish();
+    strings::Str finish();
 
 private:
     void join_piece();

@@ -9,20 +9,21 @@
 #include "files/refusals.hpp"
 #include "files/text_files.hpp"
 #include "files/transfer.hpp"
-#include "frame/error_numbers.hpp"
-#include "frame/raise.hpp"
+#include "errors/error_numbers.hpp"
+#include "errors/raise.hpp"
 #include "platform/platform.hpp"
 
 namespace korvel::files {
 namespace {
 
 using platform::Access;
-using platform::Answer;
+using platform::HostReply;
+namespace dos = platform::dos;
 using platform::From;
 
 constexpr long long kTailSearched = 128;  // bytes searched for the end mark when appending
 
-[[noreturn]] void raise_error(int number) { frame::raise_error(number); }
+[[noreturn]] void raise_error(int number) { errors::raise_error(number); }
 
 // What opening a device word is refused with.
 [[noreturn]] void refuse_device(DeviceWord word) {
@@ -61,89 +62,68 @@ std::string checked_name(std::string_view name, int channel, Mode mode) {
 // becomes a writing channel.
 void device_test(ChannelRecord& record) {
     platform::FileSystem& fs = platform::files();
-    const Answer info = fs.device_information(record.handle);
-    if (!info.ok()) {
-        refusal_of(info, Call::device_information);
-        raise_error(errors::kDeviceIoError);
-    }
+    const HostReply info = fs.device_information(record.handle);
+    if (!info.ok()) raise_error(refusal_number(info, errors::kDeviceIoError));
     const auto information = static_cast<unsigned>(info.value);
     if ((information & platform::kCharacterDevice) == 0) return;
-    const Answer raw = fs.set_device_information(record.handle, (information | platform::kRawMode) & 0xFFu);
-    if (!raw.ok()) {
-        refusal_of(raw, Call::device_information);
-        raise_error(errors::kDeviceIoError);
-    }
+    const HostReply raw = fs.set_device_information(record.handle, (information | platform::kRawMode) & 0xFFu);
+    if (!raw.ok()) raise_error(refusal_number(raw, errors::kDeviceIoError));
     shrink_to_device_buffer(record);
     record.character_device = true;
     if (record.mode == Mode::appending) record.mode = Mode::writing;
+}
+
+// An access-denied refusal: 70 for a sharing or lock violation, else 75.
+int denied_error(const HostReply& reply) {
+    return reply.sharing_or_lock() ? errors::kPermissionDenied : errors::kPathFileAccessError;
 }
 
 // Opening with write access only, after read and write access was refused:
 // even when it succeeds the end mark cannot be searched.
 [[noreturn]] void open_write_only(const std::string& path) {
     platform::FileSystem& fs = platform::files();
-    const Answer handle = fs.open(path, Access::write);
+    const HostReply handle = fs.open(path, Access::write);
     if (handle.ok()) {
         fs.close(static_cast<int>(handle.value));
         raise_error(errors::kPathFileAccessError);
     }
-    const Refusal refusal = refusal_of(handle, Call::open);
-    raise_error(refusal.code == dos::kAccessDenied && refusal.sharing_or_lock() ? errors::kPermissionDenied
-                                                                                : errors::kPathFileAccessError);
+    raise_error(refusal_number(handle, handle.code == dos::kAccessDenied ? denied_error(handle)
+                                                                         : errors::kPathFileAccessError));
 }
 
 // Creates the missing document and opens it again with read and write access.
 int create_and_open(const std::string& path) {
     platform::FileSystem& fs = platform::files();
-    const Answer created = fs.create(path);
+    const HostReply created = fs.create(path);
     if (!created.ok()) {
-        const Refusal refusal = refusal_of(created, Call::create);
-        raise_error(refusal.code == dos::kAccessDenied && refusal.extended == dos::kNoDirectoryEntry
-                        ? errors::kTooManyFiles
-                        : errors::kPathFileAccessError);
+        const bool no_entry = created.code == dos::kAccessDenied && created.extended == dos::kNoDirectoryEntry;
+        raise_error(refusal_number(created, no_entry ? errors::kTooManyFiles : errors::kPathFileAccessError));
     }
-    const Answer closed = fs.close(static_cast<int>(created.value));
-    if (!closed.ok()) {
-        refusal_of(closed, Call::close);
-        raise_error(errors::kPathFileAccessError);
-    }
-    const Answer again = fs.open(path, Access::read_write);
+    const HostReply closed = fs.close(static_cast<int>(created.value));
+    if (!closed.ok()) raise_error(refusal_number(closed, errors::kPathFileAccessError));
+    const HostReply again = fs.open(path, Access::read_write);
     if (again.ok()) return static_cast<int>(again.value);
-    const Refusal refusal = refusal_of(again, Call::open);
-    switch (refusal.code) {
-    case dos::kNoSuchFile:
-        raise_error(errors::kFileNotFound);
-    case dos::kAccessDenied:
-        open_write_only(path);
-    default:
-        raise_error(errors::kPathFileAccessError);
-    }
+    if (!beyond_table(again) && again.code == dos::kAccessDenied) open_write_only(path);
+    raise_error(refusal_number(again, again.code == dos::kNoSuchFile ? errors::kFileNotFound
+                                                                     : errors::kPathFileAccessError));
 }
 
 int open_read_write(const std::string& path) {
-    const Answer handle = platform::files().open(path, Access::read_write);
+    const HostReply handle = platform::files().open(path, Access::read_write);
     if (handle.ok()) return static_cast<int>(handle.value);
-    const Refusal refusal = refusal_of(handle, Call::open);
-    switch (refusal.code) {
-    case dos::kNoSuchFile:
-        return create_and_open(path);
-    case dos::kPathNotFound:
-        raise_error(errors::kPathNotFound);
-    case dos::kNoHandleLeft:
-        raise_error(errors::kTooManyFiles);
-    case dos::kAccessDenied:
-        open_write_only(path);
-    default:
-        raise_error(errors::kPathFileAccessError);
+    if (!beyond_table(handle)) {
+        if (handle.code == dos::kNoSuchFile) return create_and_open(path);
+        if (handle.code == dos::kAccessDenied) open_write_only(path);
     }
+    int ordinary = errors::kPathFileAccessError;
+    if (handle.code == dos::kPathNotFound) ordinary = errors::kPathNotFound;
+    if (handle.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
+    raise_error(refusal_number(handle, ordinary));
 }
 
 void seek_or_63(int handle, long long offset, From from, long long& position) {
-    const Answer at = platform::files().seek(handle, offset, from);
-    if (!at.ok()) {
-        refusal_of(at, Call::seek);
-        raise_error(errors::kBadRecordNumber);
-    }
+    const HostReply at = platform::files().seek(handle, offset, from);
+    if (!at.ok()) raise_error(refusal_number(at, errors::kBadRecordNumber));
     position = at.value;
 }
 
@@ -159,8 +139,8 @@ void seek_append_position(ChannelRecord& record) {
     long long append_at = size;
     long long offset = start;
     while (offset < size) {
-        const Answer got = platform::files().read(record.handle, record.buffer.get(), kDiskBuffer);
-        if (!got.ok()) raise_refused_transfer(refusal_of(got, Call::read), false);
+        const HostReply got = platform::files().read(record.handle, record.buffer.get(), kDiskBuffer);
+        if (!got.ok()) raise_error(transfer_error(got, false));
         if (got.value == 0) break;
         const unsigned char* bytes = record.buffer.get();
         const unsigned char* end = bytes + got.value;
@@ -179,21 +159,15 @@ void seek_append_position(ChannelRecord& record) {
 
 }  // namespace
 
-void open_for_reading(console::StrArg name, int channel) {
+void open_for_reading(strings::StrArg name, int channel) {
     std::string path = checked_name(name.view(), channel, Mode::reading);
-    const Answer handle = platform::files().open(path, Access::read);
+    const HostReply handle = platform::files().open(path, Access::read);
     if (!handle.ok()) {
-        const Refusal refusal = refusal_of(handle, Call::open);
-        switch (refusal.code) {
-        case dos::kPathNotFound:
-            raise_error(errors::kPathNotFound);
-        case dos::kNoHandleLeft:
-            raise_error(errors::kTooManyFiles);
-        case dos::kAccessDenied:
-            raise_error(refusal.sharing_or_lock() ? errors::kPermissionDenied : errors::kPathFileAccessError);
-        default:
-            raise_error(errors::kFileNotFound);
-        }
+        int ordinary = errors::kFileNotFound;  // the missing document above all
+        if (handle.code == dos::kPathNotFound) ordinary = errors::kPathNotFound;
+        if (handle.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
+        if (handle.code == dos::kAccessDenied) ordinary = denied_error(handle);
+        raise_error(refusal_number(handle, ordinary));
     }
     ChannelRecord& record = create_record(channel, Mode::reading, static_cast<int>(handle.value), std::move(path));
     ChannelGuard opening(channel);
@@ -203,7 +177,7 @@ void open_for_reading(console::StrArg name, int channel) {
     name.consume();
 }
 
-void open_for_appending(console::StrArg name, int channel) {
+void open_for_appending(strings::StrArg name, int channel) {
     std::string path = checked_name(name.view(), channel, Mode::appending);
     const int handle = open_read_write(path);
     ChannelRecord& record = create_record(channel, Mode::appending, handle, std::move(path));

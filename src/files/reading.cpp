@@ -8,16 +8,16 @@
 #include "files/line_scan.hpp"
 #include "files/text_files.hpp"
 #include "files/transfer.hpp"
-#include "frame/error_numbers.hpp"
-#include "frame/raise.hpp"
+#include "errors/error_numbers.hpp"
+#include "errors/raise.hpp"
 
 namespace korvel::files {
 namespace {
 
 ChannelRecord& reading_channel(int channel) {
     ChannelRecord* record = find_channel(channel);
-    if (record == nullptr) frame::raise_error(errors::kBadFileNameOrNumber);
-    if (record->mode != Mode::reading) frame::raise_error(errors::kBadFileMode);
+    if (record == nullptr) errors::raise_error(errors::kBadFileNameOrNumber);
+    if (record->mode != Mode::reading) errors::raise_error(errors::kBadFileMode);
     return *record;
 }
 
@@ -45,14 +45,14 @@ long common_line_length(const ChannelRecord& record) {
 
 bool at_end_of_file(int channel) { return !byte_ready(reading_channel(channel)); }
 
-console::Str read_line(int channel) {
+strings::Str read_line(int channel) {
     ChannelRecord& record = reading_channel(channel);
-    if (!byte_ready(record)) frame::raise_error(errors::kInputPastEndOfFile);
+    if (!byte_ready(record)) errors::raise_error(errors::kInputPastEndOfFile);
     const long common = common_line_length(record);
     if (common >= 0) {
         const unsigned char* bytes = record.buffer.get() + record.position;
         const auto length = static_cast<std::size_t>(common);
-        console::Str line = console::Str::from(as_text(bytes, length));
+        strings::Str line = strings::Str::from(as_text(bytes, length));
         if (bytes[length] == kCr) {
             record.position += length + (bytes[length + 1] == kLf ? 2 : 1);
         } else {

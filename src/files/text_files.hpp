@@ -3,26 +3,26 @@
 // either succeeds or raises its run-time error where it fails; none returns
 // an error code.
 
-#include "console/byte_string.hpp"
+#include "strings/byte_string.hpp"
 
 namespace korvel::files {
 
 // Opens a document on disk (or a device) for reading on a free channel.
-void open_for_reading(console::StrArg name, int channel);
+void open_for_reading(strings::StrArg name, int channel);
 
 // Opens a document for appending on a free channel, creating it when it does
 // not exist. Writing starts at the first byte 26 of its last 128 bytes, or
 // else after its last byte.
-void open_for_appending(console::StrArg name, int channel);
+void open_for_appending(strings::StrArg name, int channel);
 
 // True once a reading channel has met its end; consumes nothing.
 bool at_end_of_file(int channel);
 
 // The next line of a reading channel, without the CR (and LF) that ended it.
-console::Str read_line(int channel);
+strings::Str read_line(int channel);
 
 // Writes the text and CR LF to an appending or writing channel.
-void write_line(int channel, console::StrArg text);
+void write_line(int channel, strings::StrArg text);
 
 // Closes every open channel, writing out what waits in its buffer. This is
 // also the end-of-run close: when closing a channel fails, that channel is
@@ -32,6 +32,6 @@ void close_all_channels();
 
 // Deletes every normal file that the name (which may hold "*" and "?")
 // matches.
-void delete_file(console::StrArg name);
+void delete_file(strings::StrArg name);
 
 }  // namespace korvel::files

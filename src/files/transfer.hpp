@@ -9,10 +9,6 @@
 
 namespace korvel::files {
 
-// A refused read, write or close: 70 for a sharing or lock violation, else
-// 75; 57 on a character device.
-[[noreturn]] void raise_refused_transfer(const Refusal& refusal, bool character_device);
-
 // Fills the buffer of a reading channel again: false at the end (a read of
 // no bytes), which clears the data-available flag for good.
 bool refill_buffer(ChannelRecord& record);

@@ -7,8 +7,8 @@
 #include "files/line_scan.hpp"
 #include "files/text_files.hpp"
 #include "files/transfer.hpp"
-#include "frame/error_numbers.hpp"
-#include "frame/raise.hpp"
+#include "errors/error_numbers.hpp"
+#include "errors/raise.hpp"
 
 namespace korvel::files {
 namespace {
@@ -17,8 +17,8 @@ constexpr unsigned char kLineEnd[] = {kCr, kLf};
 
 ChannelRecord& writing_channel(int channel) {
     ChannelRecord* record = find_channel(channel);
-    if (record == nullptr) frame::raise_error(errors::kBadFileNameOrNumber);
-    if (record->mode == Mode::reading) frame::raise_error(errors::kBadFileMode);
+    if (record == nullptr) errors::raise_error(errors::kBadFileNameOrNumber);
+    if (record->mode == Mode::reading) errors::raise_error(errors::kBadFileMode);
     return *record;
 }
 
@@ -54,7 +54,7 @@ void put_on_device(ChannelRecord& record, const unsigned char* bytes, std::size_
 
 }  // namespace
 
-void write_line(int channel, console::StrArg text) {
+void write_line(int channel, strings::StrArg text) {
     ChannelRecord& record = writing_channel(channel);
     const unsigned char* bytes = text.data();
     const auto n = static_cast<std::size_t>(text.length());

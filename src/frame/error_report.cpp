@@ -1,9 +1,12 @@
 #include "frame/error_report.hpp"
 
 #include "console/console_output.hpp"
-#include "frame/message_table.hpp"
+#include "errors/message_table.hpp"
 
 namespace korvel::frame {
+
+using errors::error_text;
+
 namespace {
 
 void append_hex4(std::string& out, unsigned value) {

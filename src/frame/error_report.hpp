@@ -1,9 +1,11 @@
 #pragma once
 #include <string>
 
-#include "frame/raise.hpp"
+#include "errors/raise.hpp"
 
 namespace korvel::frame {
+
+using errors::RunError;
 
 // Module name field of the report: the name and two blanks, 8 characters.
 inline constexpr char kModuleNameField[] = "KORVEL  ";

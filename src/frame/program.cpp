@@ -7,15 +7,18 @@
 #include "console/console_output.hpp"
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
-#include "console/string_store.hpp"
-#include "frame/error_numbers.hpp"
+#include "errors/error_numbers.hpp"
 #include "frame/error_report.hpp"
 #include "frame/key_wait.hpp"
-#include "frame/raise.hpp"
+#include "frame/run_state.hpp"
+#include "errors/raise.hpp"
 #include "platform/platform.hpp"
 #include "platform/streams.hpp"
 
 namespace korvel::frame {
+
+using namespace errors;
+
 namespace {
 
 constexpr unsigned kFirstVersion = 200;      // older: end at once, silently
@@ -24,16 +27,12 @@ constexpr int kFailureStatus = 255;
 constexpr int kBreakMark = -1;               // error state during the break ending
 constexpr int kChannelCount = 255;
 
-EndOfRunClose g_end_of_run_close = nullptr;
-CallSite g_end_of_run_site{kConverterSegment, 0};
-
 // What start-up changed on the host, put back on every way out; the
 // destructor covers a way out that escapes the ending sequence itself.
 class RunSession {
 public:
     RunSession() {
         platform::streams().begin_run();
-        console::decide_console_sides();
         const console::ConsoleSides& sides = console::console_sides();
         if (sides.stdin_console) console::keyboard_start();
         if (sides.stdout_console || sides.stdin_console) console::screen_start(sides.stdout_console, sides.stdin_console);
@@ -66,14 +65,14 @@ void report(Ending& ending, const RunError& error) {
 }
 
 // The ending sequence shared by the three ends.
-int finish(Ending ending, RunSession& session) {
+int finish(Ending ending, RunSession& session, EndOfRunClose close) {
     // A failure while the channels are closed gets a report of its own; the
     // close then goes on with the channels that remain (each failure has
     // released its channel, so there are at most as many as channels).
     for (int attempt = 0; attempt <= kChannelCount; ++attempt) {
         try {
-            set_call_site(g_end_of_run_site);
-            if (g_end_of_run_close != nullptr) g_end_of_run_close();
+            set_call_site(close.site);
+            if (close.close != nullptr) close.close();
             break;
         } catch (const RunError& error) {
             report(ending, error);
@@ -88,19 +87,9 @@ int finish(Ending ending, RunSession& session) {
 
 }  // namespace
 
-void set_end_of_run_close(EndOfRunClose close, CallSite site) {
-    g_end_of_run_close = close;
-    g_end_of_run_site = site;
-}
+void end_program() { raise_end(); }
 
-void end_program() { throw ProgramEnd{false}; }
-
-void break_program() {
-    if (console::console_sides().stdin_console) console::keyboard_flush();
-    throw ProgramEnd{true};
-}
-
-int run_program(void (*converter)()) {
+int run_program(void (*converter)(), EndOfRunClose close) {
     const unsigned version = platform::streams().version();
     if (version < kFirstVersion) return kFailureStatus;
     if (version < kRequiredVersion) {
@@ -109,8 +98,7 @@ int run_program(void (*converter)()) {
         return kFailureStatus;
     }
 
-    console::store_reset();
-    console::reset_console_column();
+    reset_run_state();
     RunSession session;
     Ending ending;
     try {
@@ -125,7 +113,7 @@ int run_program(void (*converter)()) {
     } catch (const std::bad_alloc&) {
         report(ending, RunError{errors::kOutOfMemory, current_call_site()});
     }
-    return finish(ending, session);
+    return finish(ending, session, close);
 }
 
 }  // namespace korvel::frame

@@ -1,25 +1,27 @@
 #pragma once
 // The process: start-up, one run of the converter, and the three ends.
 
-#include "frame/call_site.hpp"
+#include "errors/call_site.hpp"
 
 namespace korvel::frame {
 
+// The end-of-run close that the text-file layer supplies; the ending calls
+// it first. It may raise run-time errors of its own, each reported in turn,
+// showing the given call site.
+struct EndOfRunClose {
+    void (*close)() = nullptr;
+    errors::CallSite site{errors::kConverterSegment, 0};
+};
+
 // Runs the whole program around one run of the converter and gives the
 // exit status.
-int run_program(void (*converter)());
+int run_program(void (*converter)(), EndOfRunClose close);
 
 // The normal end: writes nothing, never waits, exit status 0.
 [[noreturn]] void end_program();
 
-// The end on the break key at a prompt: "*Break*", the key wait when neither
-// console side is redirected, exit status 0.
-[[noreturn]] void break_program();
-
-// The end-of-run close that the text-file layer supplies; the ending calls
-// it first. It may raise run-time errors of its own, each reported in turn.
-// An error it raises shows the given call site.
-using EndOfRunClose = void (*)();
-void set_end_of_run_close(EndOfRunClose close, CallSite site);
+// The third end, on the break key at a prompt, is raised by the prompt
+// itself (errors::raise_break): "*Break*", the key wait when neither console
+// side is redirected, exit status 0.
 
 }  // namespace korvel::frame

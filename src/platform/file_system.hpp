@@ -1,7 +1,9 @@
 #pragma once
 // Documents, directories and drives of the host, offered the way the DOS file
-// handle services offer them: every call answers with a result or a refusal,
-// and never raises. The text-file layer turns refusals into run-time errors.
+// handle services offer them: every call answers with a result or a refusal
+// in the DOS error codes, and never raises. The text-file layer turns
+// refusals into run-time errors; the host's own error numbers never leave
+// this layer (host_refusal maps them).
 //
 // Names handed to these calls are full path names ("C:\WORK\DOC5.MTH", with
 // "\" or "/" between components). The host has one drive, C:, whose root is
@@ -52,15 +54,60 @@ inline constexpr int kWriteFault = 10;
 inline constexpr int kGeneralFailure = 12;
 }  // namespace critical
 
-// What a call gives back.
-struct Answer {
-    long long value = 0;             // the handle, the byte count, the file position
-    int error = 0;                   // 0, or the host's errno for the refusal
-    bool missing_directory = false;  // ENOENT: a directory on the way is missing, not the entry
-    CriticalError critical;          // a critical error reported from inside the call
-
-    bool ok() const { return error == 0 && !critical.reported; }
+// The host's file calls, one name for each: the seam below, the fakes of the
+// tests and the mapping of refusals all speak of them by these names.
+enum class HostCall {
+    open,
+    create,
+    close,
+    read,
+    write,
+    seek,
+    remove,
+    device_information,
+    set_device_information,
+    find_first,
+    find_next,
+    current_directory,
 };
+inline constexpr int kHostCalls = 12;
+
+// The DOS error codes of a refused call, and the extended errors that tell
+// some refusals apart.
+namespace dos {
+inline constexpr int kNoSuchFile = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kNoHandleLeft = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;
+inline constexpr int kGeneralFailure = 0x1F;
+// Not a DOS code: a name longer than the host takes, which DOS names never
+// are (the full path name is refused first).
+inline constexpr int kNameTooLong = 0x100;
+
+inline constexpr int kSharingViolation = 0x20;
+inline constexpr int kLockViolation = 0x21;
+inline constexpr int kNoDirectoryEntry = 0x52;
+}  // namespace dos
+
+// What a call gives back. A write the disk has no room for is no refusal: it
+// answers with the count it wrote, short of the count asked.
+struct HostReply {
+    long long value = 0;     // the handle, the byte count, the file position
+    int code = 0;            // 0, or the DOS error code of the refusal
+    int extended = 0;        // the extended error of the refusal, 0 when it tells nothing more
+    CriticalError critical;  // a critical error reported from inside the call
+
+    bool ok() const { return code == 0 && !critical.reported; }
+    bool sharing_or_lock() const {
+        return extended == dos::kSharingViolation || extended == dos::kLockViolation;
+    }
+};
+
+// The reply to a call that the host refused with the error number `error`:
+// the one mapping of the host's error numbers onto DOS codes, extended
+// errors and critical errors.
+HostReply host_refusal(int error, HostCall call);
 
 // Device information of a handle: this bit is set for a character device.
 inline constexpr unsigned kCharacterDevice = 0x80;
@@ -78,36 +125,36 @@ struct FileSystem {
     virtual ~FileSystem() = default;
 
     // Opens a document with the given access; the handle. A directory is
-    // refused (EISDIR) whatever the access.
-    virtual Answer open(std::string_view path, Access access) = 0;
+    // refused (access denied) whatever the access.
+    virtual HostReply open(std::string_view path, Access access) = 0;
 
     // Creates a normal file of 0 bytes (an existing one is emptied) and opens
     // it for reading and writing; the handle.
-    virtual Answer create(std::string_view path) = 0;
+    virtual HostReply create(std::string_view path) = 0;
 
-    virtual Answer close(int handle) = 0;
+    virtual HostReply close(int handle) = 0;
 
     // Reads up to n bytes: the count, 0 at the end.
-    virtual Answer read(int handle, void* buffer, std::size_t n) = 0;
+    virtual HostReply read(int handle, void* buffer, std::size_t n) = 0;
 
     // Writes n bytes: the count. A count below n means the disk took no more.
-    virtual Answer write(int handle, const void* buffer, std::size_t n) = 0;
+    virtual HostReply write(int handle, const void* buffer, std::size_t n) = 0;
 
     // Moves the file pointer; the new position from the start.
-    virtual Answer seek(int handle, long long offset, From from) = 0;
+    virtual HostReply seek(int handle, long long offset, From from) = 0;
 
     // Deletes a file.
-    virtual Answer remove(std::string_view path) = 0;
+    virtual HostReply remove(std::string_view path) = 0;
 
     // The device information of a handle (kCharacterDevice for a device).
-    virtual Answer device_information(int handle) = 0;
-    virtual Answer set_device_information(int handle, unsigned information) = 0;
+    virtual HostReply device_information(int handle) = 0;
+    virtual HostReply set_device_information(int handle, unsigned information) = 0;
 
     // Directory search: the last component of `pattern` may hold "*" and
     // "?", matched on each entry's name part and extension separately. Only
-    // normal files match. ENOENT when nothing (more) matches.
-    virtual Answer find_first(std::string_view pattern, SearchArea& area) = 0;
-    virtual Answer find_next(SearchArea& area) = 0;
+    // normal files match. No such file when nothing (more) matches.
+    virtual HostReply find_first(std::string_view pattern, SearchArea& area) = 0;
+    virtual HostReply find_next(SearchArea& area) = 0;
 
     // The drive of a name without a drive letter.
     virtual char current_drive() = 0;
@@ -117,7 +164,7 @@ struct FileSystem {
 
     // The current directory of a drive: the path from its root, without a
     // leading separator, components separated by "\" ("" at the root).
-    virtual Answer current_directory(char drive, std::string& directory) = 0;
+    virtual HostReply current_directory(char drive, std::string& directory) = 0;
 };
 
 FileSystem& host_file_system();

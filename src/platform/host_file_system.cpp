@@ -18,17 +18,21 @@ namespace {
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
 constexpr unsigned kDiskOnDriveC = 0x02;  // device information of a file on drive C:
 
-Answer refused(int error, bool missing_directory = false) {
-    Answer answer;
-    answer.error = error;
-    answer.missing_directory = missing_directory;
-    return answer;
+HostReply given(long long value) {
+    HostReply reply;
+    reply.value = value;
+    return reply;
 }
 
-Answer given(long long value) {
-    Answer answer;
-    answer.value = value;
-    return answer;
+// A name whose resolution failed: a directory on the way that has no entry
+// is "path not found", whatever the call.
+HostReply refused_path(const HostPath& host, HostCall call) {
+    if (host.missing_directory) {
+        HostReply reply;
+        reply.code = dos::kPathNotFound;
+        return reply;
+    }
+    return host_refusal(host.error, call);
 }
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
@@ -39,12 +43,12 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
 }
 
 // A directory is no document: opening one by name is refused.
-Answer document_handle(int fd) {
-    if (fd < 0) return refused(errno);
+HostReply document_handle(int fd, HostCall call) {
+    if (fd < 0) return host_refusal(errno, call);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return refused(EISDIR);
+        return host_refusal(EISDIR, call);
     }
     return given(fd);
 }
@@ -59,37 +63,38 @@ bool is_normal_file(const std::string& directory, std::string_view name) {
 
 class HostFileSystem final : public FileSystem {
 public:
-    Answer open(std::string_view path, Access access) override {
+    HostReply open(std::string_view path, Access access) override {
         const HostPath host = resolve_host_path(path);
-        if (host.error != 0) return refused(host.error, host.missing_directory);
+        if (host.error != 0) return refused_path(host, HostCall::open);
         const int mode = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
-        return document_handle(open_retrying(host.path.c_str(), mode | kOpenFlags));
+        return document_handle(open_retrying(host.path.c_str(), mode | kOpenFlags), HostCall::open);
     }
 
-    Answer create(std::string_view path) override {
+    HostReply create(std::string_view path) override {
         const HostPath host = resolve_host_path(path);
         // A new file takes the name as it stands; an existing one is emptied.
         if (host.error != 0 && (host.error != ENOENT || host.missing_directory)) {
-            return refused(host.error, host.missing_directory);
+            return refused_path(host, HostCall::create);
         }
-        return document_handle(open_retrying(host.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | kOpenFlags, 0666));
+        return document_handle(open_retrying(host.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | kOpenFlags, 0666),
+                               HostCall::create);
     }
 
-    Answer close(int handle) override {
+    HostReply close(int handle) override {
         // The handle is gone even when close reports an interruption.
-        if (::close(handle) != 0 && errno != EINTR) return refused(errno);
+        if (::close(handle) != 0 && errno != EINTR) return host_refusal(errno, HostCall::close);
         return given(0);
     }
 
-    Answer read(int handle, void* buffer, std::size_t n) override {
+    HostReply read(int handle, void* buffer, std::size_t n) override {
         for (;;) {
             const ssize_t got = ::read(handle, buffer, n);
             if (got >= 0) return given(got);
-            if (errno != EINTR) return refused(errno);
+            if (errno != EINTR) return host_refusal(errno, HostCall::read);
         }
     }
 
-    Answer write(int handle, const void* buffer, std::size_t n) override {
+    HostReply write(int handle, const void* buffer, std::size_t n) override {
         // Everything, or as much as the system took before it refused.
         const auto* bytes = static_cast<const unsigned char*>(buffer);
         std::size_t done = 0;
@@ -101,49 +106,49 @@ public:
             }
             if (put < 0 && errno == EINTR) continue;
             if (done > 0 || put == 0) break;
-            return refused(errno);
+            return host_refusal(errno, HostCall::write);
         }
         return given(static_cast<long long>(done));
     }
 
-    Answer seek(int handle, long long offset, From from) override {
+    HostReply seek(int handle, long long offset, From from) override {
         const off_t at = ::lseek(handle, static_cast<off_t>(offset), from == From::start ? SEEK_SET : SEEK_END);
-        if (at < 0) return refused(errno);
+        if (at < 0) return host_refusal(errno, HostCall::seek);
         return given(at);
     }
 
-    Answer remove(std::string_view path) override {
+    HostReply remove(std::string_view path) override {
         const HostPath host = resolve_host_path(path);
-        if (host.error != 0) return refused(host.error, host.missing_directory);
-        if (::unlink(host.path.c_str()) != 0) return refused(errno);
+        if (host.error != 0) return refused_path(host, HostCall::remove);
+        if (::unlink(host.path.c_str()) != 0) return host_refusal(errno, HostCall::remove);
         return given(0);
     }
 
-    Answer device_information(int handle) override {
+    HostReply device_information(int handle) override {
         struct stat st {};
-        if (::fstat(handle, &st) != 0) return refused(errno);
+        if (::fstat(handle, &st) != 0) return host_refusal(errno, HostCall::device_information);
         return given(S_ISREG(st.st_mode) ? kDiskOnDriveC : kCharacterDevice);
     }
 
     // The host has no raw mode to set: devices already pass every byte.
-    Answer set_device_information(int handle, unsigned) override {
+    HostReply set_device_information(int handle, unsigned) override {
         struct stat st {};
-        if (::fstat(handle, &st) != 0) return refused(errno);
+        if (::fstat(handle, &st) != 0) return host_refusal(errno, HostCall::set_device_information);
         return given(0);
     }
 
-    Answer find_first(std::string_view pattern, SearchArea& area) override {
+    HostReply find_first(std::string_view pattern, SearchArea& area) override {
         area = SearchArea{};
         const std::size_t cut = pattern.find_last_of("\\/");
         const std::string_view wanted = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
         std::string directory = "/";
         if (cut != std::string_view::npos) {
             const HostPath host = resolve_host_path(pattern.substr(0, cut + 1));
-            if (host.error != 0) return refused(host.error, host.missing_directory);
+            if (host.error != 0) return refused_path(host, HostCall::find_first);
             directory = host.path;
         }
         DIR* dir = ::opendir(directory.c_str());
-        if (dir == nullptr) return refused(errno);
+        if (dir == nullptr) return host_refusal(errno, HostCall::find_first);
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name(entry->d_name);
             // Names beginning with "." are the host's hidden entries.
@@ -156,8 +161,8 @@ public:
         return find_next(area);
     }
 
-    Answer find_next(SearchArea& area) override {
-        if (area.pending.empty()) return refused(ENOENT);
+    HostReply find_next(SearchArea& area) override {
+        if (area.pending.empty()) return host_refusal(ENOENT, HostCall::find_next);
         area.name = std::move(area.pending.back());
         area.pending.pop_back();
         return given(0);
@@ -167,13 +172,13 @@ public:
 
     bool drive_exists(char drive) override { return drive == kHostDrive; }
 
-    Answer current_directory(char drive, std::string& directory) override {
-        if (drive != kHostDrive) return refused(ENODEV);
+    HostReply current_directory(char drive, std::string& directory) override {
+        if (drive != kHostDrive) return host_refusal(ENODEV, HostCall::current_directory);
         char buffer[kHostPathLimit];
-        if (::getcwd(buffer, sizeof buffer) == nullptr) return refused(errno);
+        if (::getcwd(buffer, sizeof buffer) == nullptr) return host_refusal(errno, HostCall::current_directory);
         const std::string_view cwd(buffer);
         // getcwd names an unreachable directory with a leading "(".
-        if (cwd.empty() || cwd[0] != '/') return refused(ENOENT);
+        if (cwd.empty() || cwd[0] != '/') return host_refusal(ENOENT, HostCall::current_directory);
         directory.assign(cwd.substr(1));
         std::replace(directory.begin(), directory.end(), '/', '\\');
         return given(0);

@@ -6,6 +6,8 @@
 namespace korvel::console {
 namespace {
 
+using namespace strings;
+
 TEST(CommandTail, AsTheSystemPassesIt) {
     struct Case { std::string raw, tail; };
     const Case cases[] = {

@@ -11,6 +11,8 @@
 namespace korvel::console {
 namespace {
 
+using namespace strings;
+
 // Feeds bytes as a redirected standard input does and gives the answer line
 // as it stands at Enter, with the bells sounded on the way.
 struct Typed {

@@ -4,13 +4,15 @@
 #include <vector>
 
 #include "console/prompt.hpp"
-#include "console/string_store.hpp"
-#include "frame/error_numbers.hpp"
-#include "frame/raise.hpp"
+#include "strings/string_store.hpp"
+#include "errors/error_numbers.hpp"
+#include "errors/raise.hpp"
 #include "support/fake_streams.hpp"
 
 namespace korvel::console {
 namespace {
+
+using namespace strings;
 
 using testing::FakeStreamsScope;
 
@@ -33,9 +35,9 @@ Outcome ask(const std::string& input, int leave_free = -1) {
     try {
         Str answer = prompt_answer("Press any key");
         outcome.answer = std::string(answer.view());
-    } catch (const frame::RunError& e) {
+    } catch (const errors::RunError& e) {
         outcome.error = e.number;
-    } catch (const frame::ProgramEnd& end) {
+    } catch (const errors::ProgramEnd& end) {
         outcome.broke = end.is_break;
     }
     filler.clear();

@@ -2,7 +2,7 @@
 
 #include "convert/converter.hpp"
 #include "frame/program.hpp"
-#include "frame/raise.hpp"
+#include "errors/raise.hpp"
 #include "support/fake_streams.hpp"
 
 namespace korvel::convert {
@@ -43,7 +43,7 @@ TEST(DocumentNames, ANameOfMoreThanSevenIsRefusedAfterThePrompt) {
         try {
             ConverterState state;
             name_documents(state);
-        } catch (const frame::ProgramEnd& end) {
+        } catch (const errors::ProgramEnd& end) {
             ended = !end.is_break;
         }
         EXPECT_TRUE(ended) << tail;

@@ -3,14 +3,14 @@
 #include <utility>
 #include <vector>
 
-#include "console/string_ops.hpp"
-#include "console/string_store.hpp"
+#include "strings/string_ops.hpp"
+#include "strings/string_store.hpp"
 #include "convert/symbol_table.hpp"
-#include "frame/raise.hpp"
+#include "errors/raise.hpp"
 
 namespace korvel::convert {
 
-using namespace console;
+using namespace strings;
 
 // Every step is its own statement, so that the strings are built in the
 // scan's order whatever order the compiler gives to function arguments.
@@ -61,7 +61,7 @@ TranslationOutcome run_translation(Translation translate, std::string_view bytes
         outcome.live_before = string_store().live;
         try {
             translate(line);
-        } catch (const frame::RunError& e) {
+        } catch (const errors::RunError& e) {
             outcome.error = e.number;
         }
         outcome.line.assign(line.view());

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/byte_string.hpp"
+#include "strings/byte_string.hpp"
 
 namespace korvel::convert {
 
-void literal_scan(console::Str& line);
+void literal_scan(strings::Str& line);
 
 // What one translation of a line did: the line afterwards, the number of the
 // error it raised (0 when none) and the store's live total before and after
@@ -27,7 +27,7 @@ struct TranslationOutcome {
     bool operator==(const TranslationOutcome&) const = default;
 };
 
-using Translation = void (*)(console::Str&);
+using Translation = void (*)(strings::Str&);
 
 // Places a line of the given bytes in an empty store, fills the store with
 // other strings until `free_room` bytes are left (or leaves it as it is when

@@ -8,17 +8,17 @@
 #include <string_view>
 #include <vector>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 #include "convert/symbol_table.hpp"
 #include "convert/translate_symbols.hpp"
-#include "frame/error_numbers.hpp"
+#include "errors/error_numbers.hpp"
 #include "literal_scan.hpp"
 
 namespace korvel::convert {
 namespace {
 
-using console::kStoreSize;
-using console::string_cost;
+using strings::kStoreSize;
+using strings::string_cost;
 
 // Lines are written with [n] for one byte of the value n; every other
 // character stands for itself.

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 #include "files/channel_record.hpp"
 #include "files/files_support.hpp"
 #include "files/text_files.hpp"
-#include "frame/error_numbers.hpp"
+#include "errors/error_numbers.hpp"
 
 namespace korvel::files {
 namespace {
@@ -115,11 +115,11 @@ TEST_F(ChannelsTest, ClosingFreesEveryChannelAndWritesItsBuffer) {
 TEST_F(ChannelsTest, ARecordTakesItsRoomFromTheStore) {
     const int record = 12 + 512 + 130;
     open_for_reading("DOC5.MTH", 1);
-    EXPECT_EQ(console::string_store().carved, record);
+    EXPECT_EQ(strings::string_store().carved, record);
     open_for_appending("OUT.MTH", 2);
-    EXPECT_EQ(console::string_store().carved, 2 * record);
+    EXPECT_EQ(strings::string_store().carved, 2 * record);
     close_all_channels();
-    EXPECT_EQ(console::string_store().carved, 0);
+    EXPECT_EQ(strings::string_store().carved, 0);
 }
 
 TEST_F(ChannelsTest, NoRoomForARecordIsOutOfMemoryAndLeavesNothingOpen) {
@@ -130,7 +130,7 @@ TEST_F(ChannelsTest, NoRoomForARecordIsOutOfMemoryAndLeavesNothingOpen) {
         EXPECT_EQ(raised([] { open_for_reading("DOC5.MTH", 1); }), errors::kOutOfMemory);
         EXPECT_EQ(raised([] { open_for_appending("NEW.MTH", 1); }), errors::kOutOfMemory);
         EXPECT_EQ(testing::open_descriptors(), descriptors);
-        EXPECT_EQ(console::string_store().carved, 0);
+        EXPECT_EQ(strings::string_store().carved, 0);
         EXPECT_EQ(raised([] { at_end_of_file(1); }), errors::kBadFileNameOrNumber);
     }
     testing::StoreFill fill(record);
@@ -149,31 +149,31 @@ protected:
 TEST_F(LineStoreTest, ALineOfOnePieceNeedsRoomForItselfOnly) {
     open_line(255);
     {
-        testing::StoreFill fill(console::string_cost(255) - 1);
+        testing::StoreFill fill(strings::string_cost(255) - 1);
         EXPECT_EQ(raised([] { read_line(1); }), errors::kOutOfStringSpace);
     }
     close_all_channels();
     open_line(255);
-    testing::StoreFill fill(console::string_cost(255));
+    testing::StoreFill fill(strings::string_cost(255));
     EXPECT_EQ(read_line(1).length(), 255);
 }
 
 TEST_F(LineStoreTest, JoiningPiecesNeedsRoomForTheOldAndTheNewCopy) {
     // 300 bytes: the first piece (255), then it and the rest with a NUL
     // (301) at once; cut to 300 afterwards.
-    const int needed = console::string_cost(255) + console::string_cost(301);
+    const int needed = strings::string_cost(255) + strings::string_cost(301);
     open_line(300);
     {
         testing::StoreFill fill(needed - 1);
         EXPECT_EQ(raised([] { read_line(1); }), errors::kOutOfStringSpace);
-        EXPECT_EQ(console::store_free_room(), needed - 1);  // nothing of the line stays
+        EXPECT_EQ(strings::store_free_room(), needed - 1);  // nothing of the line stays
     }
     close_all_channels();
     open_line(300);
     testing::StoreFill fill(needed);
-    console::Str line = read_line(1);
+    strings::Str line = read_line(1);
     EXPECT_EQ(line.length(), 300);
-    EXPECT_EQ(console::store_free_room(), needed - console::string_cost(300));
+    EXPECT_EQ(strings::store_free_room(), needed - strings::string_cost(300));
 }
 
 TEST_F(LineStoreTest, TheStoreBoundsALineLongBeforeTheStringLimit) {
@@ -182,17 +182,17 @@ TEST_F(LineStoreTest, TheStoreBoundsALineLongBeforeTheStringLimit) {
     // the store can give that up to 117 full pieces (29,835 bytes); a line
     // of 32,767 bytes, which would meet the string limit at its last join,
     // runs out of room first.
-    const int room = console::kStoreSize - (12 + 512 + 130);
+    const int room = strings::kStoreSize - (12 + 512 + 130);
     const int longest = 255 * 117;
-    ASSERT_LE(console::string_cost(255 * 116) + console::string_cost(longest + 1), room);
-    ASSERT_GT(console::string_cost(255 * 117) + console::string_cost(longest + 2), room);
+    ASSERT_LE(strings::string_cost(255 * 116) + strings::string_cost(longest + 1), room);
+    ASSERT_GT(strings::string_cost(255 * 117) + strings::string_cost(longest + 2), room);
     open_line(longest);
     EXPECT_EQ(read_line(1).length(), longest);
     close_all_channels();
     for (const int length : {longest + 1, 32766, 32767, 255 * 129}) {
         open_line(length);
         EXPECT_EQ(raised([] { read_line(1); }), errors::kOutOfStringSpace) << length;
-        EXPECT_EQ(console::string_store().live, 0);
+        EXPECT_EQ(strings::string_store().live, 0);
         close_all_channels();
     }
 }

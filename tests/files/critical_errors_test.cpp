@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 #include "files/channel_record.hpp"
 #include "files/files_support.hpp"
 #include "files/text_files.hpp"
-#include "frame/critical_error.hpp"
-#include "frame/error_numbers.hpp"
+#include "errors/critical_error.hpp"
+#include "errors/error_numbers.hpp"
 #include "platform/platform.hpp"
 #include "platform/streams.hpp"
 
@@ -14,11 +14,11 @@ namespace {
 
 namespace code = platform::critical;
 using platform::CriticalError;
-using platform::device_critical;
-using platform::disk_critical;
-using platform::Fault;
-using platform::Operation;
-using platform::sharing_critical;
+using testing::device_critical;
+using testing::disk_critical;
+using testing::Fault;
+using platform::HostCall;
+using testing::sharing_critical;
 using testing::raised;
 using testing::read_file;
 using testing::write_file;
@@ -62,7 +62,7 @@ TEST(CriticalErrorTableTest, TheFirstRowThatAppliesDecides) {
         {"general failure on a device", device_critical(code::kGeneralFailure), 500, errors::kDeviceIoError},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(frame::critical_error_number(c.failure, c.version), c.expected) << c.what;
+        EXPECT_EQ(errors::critical_error_number(c.failure, c.version), c.expected) << c.what;
     }
 }
 
@@ -72,10 +72,10 @@ class CriticalErrorsTest : public testing::FaultFilesTest {
 protected:
     void SetUp() override { write_file(path("DOC.MTH"), "ONE\r\n"); }
 
-    static Fault critical(Operation operation, CriticalError failure, int nth = 1) {
+    static Fault critical(HostCall operation, CriticalError failure, int nth = 1) {
         Fault f;
-        f.operation = operation;
-        f.critical = failure;
+        f.call = operation;
+        f.reply.critical = failure;
         f.nth = nth;
         return f;
     }
@@ -83,24 +83,24 @@ protected:
 
 TEST_F(CriticalErrorsTest, AChannelBeingOpenedIsReleased) {
     struct Case {
-        Operation operation;
+        HostCall call;
         CriticalError failure;
         int expected;
     };
     const Case cases[] = {
-        {Operation::open, disk_critical(code::kNotReady), errors::kDiskNotReady},
-        {Operation::open, disk_critical(code::kUnknownMedia), errors::kDiskMediaError},
-        {Operation::device_information, device_critical(code::kNotReady), errors::kDeviceTimeout},
-        {Operation::seek, disk_critical(code::kUnknownUnit), errors::kDeviceUnavailable},
-        {Operation::read, sharing_critical(0x21), errors::kPermissionDenied},
-        {Operation::create, disk_critical(code::kWriteProtected), errors::kPermissionDenied},
+        {HostCall::open, disk_critical(code::kNotReady), errors::kDiskNotReady},
+        {HostCall::open, disk_critical(code::kUnknownMedia), errors::kDiskMediaError},
+        {HostCall::device_information, device_critical(code::kNotReady), errors::kDeviceTimeout},
+        {HostCall::seek, disk_critical(code::kUnknownUnit), errors::kDeviceUnavailable},
+        {HostCall::read, sharing_critical(0x21), errors::kPermissionDenied},
+        {HostCall::create, disk_critical(code::kWriteProtected), errors::kPermissionDenied},
     };
     for (const Case& c : cases) {
         faults.clear();
-        faults.add(critical(c.operation, c.failure));
-        const char* name = c.operation == Operation::create ? "NEW.MTH" : "DOC.MTH";
+        faults.add(critical(c.call, c.failure));
+        const char* name = c.call == HostCall::create ? "NEW.MTH" : "DOC.MTH";
         EXPECT_EQ(raised([&] { open_for_appending(name, 1); }), c.expected);
-        EXPECT_EQ(console::string_store().carved, 0);
+        EXPECT_EQ(strings::string_store().carved, 0);
         EXPECT_EQ(raised([] { write_line(1, "X"); }), errors::kBadFileNameOrNumber);
     }
     EXPECT_EQ(read_file(path("DOC.MTH")), "ONE\r\n");
@@ -109,10 +109,10 @@ TEST_F(CriticalErrorsTest, AChannelBeingOpenedIsReleased) {
 TEST_F(CriticalErrorsTest, AFailedWriteLeavesTheChannelForTheEndOfRunClose) {
     open_for_appending("DOC.MTH", 1);
     const std::string line(200 * 1024, 'p');
-    faults.add(critical(Operation::write, device_critical(code::kOutOfPaper)));
+    faults.add(critical(HostCall::write, device_critical(code::kOutOfPaper)));
     EXPECT_EQ(raised([&] { write_line(1, std::string_view(line)); }), errors::kOutOfPaper);
     faults.clear();
-    faults.add(critical(Operation::write, device_critical(code::kWriteFault)));
+    faults.add(critical(HostCall::write, device_critical(code::kWriteFault)));
     EXPECT_EQ(raised([] { write_line(1, "Y"); }), errors::kDeviceFault);
     faults.clear();
     close_all_channels();
@@ -124,7 +124,7 @@ TEST_F(CriticalErrorsTest, AChannelBeingClosedIsReleasedAndTheOthersCloseNext) {
     open_for_reading("DOC.MTH", 1);
     open_for_appending("OUT.MTH", 2);
     write_line(2, "kept");
-    faults.add(critical(Operation::close, disk_critical(code::kNotReady)));
+    faults.add(critical(HostCall::close, disk_critical(code::kNotReady)));
     EXPECT_EQ(raised([] { close_all_channels(); }), errors::kDiskNotReady);
     EXPECT_EQ(raised([] { at_end_of_file(1); }), errors::kBadFileNameOrNumber);
     close_all_channels();
@@ -137,10 +137,10 @@ TEST_F(CriticalErrorsTest, TheExtendedErrorIsAskedFromVersion3On) {
     platform::Platform with_old = platform::current();
     with_old.streams = &old_system;
     const platform::Platform previous = platform::install(with_old);
-    faults.add(critical(Operation::open, sharing_critical(0x20)));
+    faults.add(critical(HostCall::open, sharing_critical(0x20)));
     EXPECT_EQ(raised([] { open_for_reading("DOC.MTH", 1); }), errors::kDeviceIoError);
     platform::install(previous);
-    faults.add(critical(Operation::open, sharing_critical(0x20)));
+    faults.add(critical(HostCall::open, sharing_critical(0x20)));
     EXPECT_EQ(raised([] { open_for_reading("DOC.MTH", 1); }), errors::kPermissionDenied);
 }
 

@@ -7,7 +7,7 @@
 
 #include "files/files_support.hpp"
 #include "files/text_files.hpp"
-#include "frame/error_numbers.hpp"
+#include "errors/error_numbers.hpp"
 
 namespace korvel::files {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 #include "files/files_support.hpp"
 #include "files/text_files.hpp"
-#include "frame/error_numbers.hpp"
+#include "errors/error_numbers.hpp"
 
 namespace korvel::files {
 namespace {
@@ -40,7 +40,7 @@ TEST_F(DevicesTest, ReadingADeviceTakesByte26AsAnOrdinaryByte) {
     const std::string bytes = "A\x1a" "B\r\n\x1a\r\nC\0D\r"s;
     ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     open_for_reading("fifo.mth", 1);
-    EXPECT_EQ(console::string_store().carved, kDeviceRecord);
+    EXPECT_EQ(strings::string_store().carved, kDeviceRecord);
     ::close(writer);  // the end: the next read gives no byte
     EXPECT_EQ(testing::read_all_lines(1), (Lines{"A\x1a" "B", "\x1a", "CD"}));
     EXPECT_EQ(raised([] { read_line(1); }), errors::kInputPastEndOfFile);
@@ -51,7 +51,7 @@ TEST_F(DevicesTest, AppendingToADeviceMakesAWritingChannelThatLeavesOutByte26) {
     const int reader = ::open(p.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     open_for_appending("FIFO.MTH", 2);
-    EXPECT_EQ(console::string_store().carved, kDeviceRecord);
+    EXPECT_EQ(strings::string_store().carved, kDeviceRecord);
     EXPECT_EQ(raised([] { at_end_of_file(2); }), errors::kBadFileMode);
     write_line(2, "A\x1a" "B");
     // Each line reaches the device when it is written.
@@ -72,7 +72,7 @@ TEST_F(DevicesTest, TheNullDeviceThroughALinkTakesEverythingAndGivesNothing) {
     open_for_reading("\\dev\\null", 2);
     EXPECT_TRUE(at_end_of_file(2));
     close_all_channels();
-    EXPECT_EQ(console::string_store().carved, 0);
+    EXPECT_EQ(strings::string_store().carved, 0);
 }
 
 TEST_F(DevicesTest, ADirectoryOpenedByNameIsAnAccessRefusal) {

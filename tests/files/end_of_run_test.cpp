@@ -5,21 +5,21 @@
 #include "files/files_support.hpp"
 #include "files/host_conditions.hpp"
 #include "files/text_files.hpp"
-#include "frame/call_site.hpp"
-#include "frame/error_numbers.hpp"
+#include "errors/call_site.hpp"
+#include "errors/error_numbers.hpp"
 #include "frame/program.hpp"
-#include "frame/raise.hpp"
+#include "errors/raise.hpp"
 
 namespace korvel::files {
 namespace {
 
 using testing::read_file;
 
-constexpr frame::CallSite kEndOfRun{frame::kConverterSegment, 0x01E6};
+constexpr errors::CallSite kEndOfRun{errors::kConverterSegment, 0x01E6};
 
 // What the runs below reach from inside the program, which takes no
 // arguments.
-platform::FaultFileSystem* g_faults = nullptr;
+testing::FaultFileSystem* g_faults = nullptr;
 const std::string g_big(40 * 1024, 'b');
 
 // The text-file layer as the frame's end-of-run close: whatever way the run
@@ -28,17 +28,19 @@ class EndOfRunTest : public testing::FaultFilesTest {
 protected:
     EndOfRunTest() {
         g_faults = &faults;
-        frame::set_end_of_run_close(&close_all_channels, kEndOfRun);
     }
-    ~EndOfRunTest() override { frame::set_end_of_run_close(nullptr, frame::CallSite{}); }
+    // A run whose end-of-run close is the text-file layer's.
+    static int run(void (*converter)()) {
+        return frame::run_program(converter, frame::EndOfRunClose{&close_all_channels, kEndOfRun});
+    }
 };
 
 TEST_F(EndOfRunTest, AnErrorElsewhereLeavesEveryLineWrittenInTheDocument) {
-    const int status = frame::run_program([] {
+    const int status = run([] {
         open_for_appending("OUT.MTH", 2);
         write_line(2, "one");
         write_line(2, "two");
-        frame::set_call_site(frame::CallSite{frame::kConverterSegment, 0x0112});
+        errors::set_call_site(errors::CallSite{errors::kConverterSegment, 0x0112});
         read_line(1);  // not open
     });
     EXPECT_EQ(status, 255);
@@ -47,16 +49,16 @@ TEST_F(EndOfRunTest, AnErrorElsewhereLeavesEveryLineWrittenInTheDocument) {
 }
 
 TEST_F(EndOfRunTest, EachFailedCloseIsReportedAndTheRestStillClose) {
-    const int status = frame::run_program([] {
+    const int status = run([] {
         open_for_appending("A.MTH", 1);
         open_for_appending("B.MTH", 2);
         open_for_appending("C.MTH", 3);
         write_line(1, "a");
         write_line(2, "b");
         write_line(3, "c");
-        platform::Fault refused;
-        refused.operation = platform::Operation::close;
-        refused.error = EACCES;
+        testing::Fault refused;
+        refused.call = platform::HostCall::close;
+        refused.reply = testing::host_error(EACCES, refused.call);
         refused.times = 2;
         g_faults->add(refused);
         frame::end_program();
@@ -73,7 +75,7 @@ TEST_F(EndOfRunTest, EachFailedCloseIsReportedAndTheRestStillClose) {
 TEST_F(EndOfRunTest, AFullDiskKeepsWhatItTookAndTheOtherDocumentsAreComplete) {
     testing::SmallDisk disk(path("small"), 16 * 1024);
     if (!disk.mounted()) GTEST_SKIP() << "this process may not mount a tmpfs";
-    const int status = frame::run_program([] {
+    const int status = run([] {
         open_for_appending("small\\FULL.MTH", 1);
         open_for_appending("REST.MTH", 2);
         write_line(2, "rest");

@@ -6,7 +6,7 @@
 
 #include "files/file_names.hpp"
 #include "files/files_support.hpp"
-#include "frame/error_numbers.hpp"
+#include "errors/error_numbers.hpp"
 
 namespace korvel::files {
 namespace {

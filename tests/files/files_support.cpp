@@ -6,9 +6,9 @@
 #include <climits>
 #include <stdexcept>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 #include "files/text_files.hpp"
-#include "frame/raise.hpp"
+#include "errors/raise.hpp"
 #include "platform/platform.hpp"
 
 namespace korvel::testing {
@@ -16,7 +16,7 @@ namespace korvel::testing {
 int raised(const std::function<void()>& step) {
     try {
         step();
-    } catch (const frame::RunError& error) {
+    } catch (const errors::RunError& error) {
         return error.number;
     }
     return 0;
@@ -24,7 +24,7 @@ int raised(const std::function<void()>& step) {
 
 std::vector<std::string> read_all_lines(int channel) {
     std::vector<std::string> lines;
-    console::Str line;
+    strings::Str line;
     while (!files::at_end_of_file(channel)) {
         line = files::read_line(channel);
         lines.emplace_back(line.view());
@@ -51,7 +51,7 @@ FilesTest::~FilesTest() {
     for (int attempt = 0; attempt < 256; ++attempt) {
         if (raised([] { files::close_all_channels(); }) == 0) break;
     }
-    EXPECT_EQ(console::string_store().carved, 0) << "a channel record was left in the store";
+    EXPECT_EQ(strings::string_store().carved, 0) << "a channel record was left in the store";
 }
 
 std::string FilesTest::dos_path(const std::string& name) const {
@@ -77,11 +77,11 @@ FaultFilesTest::~FaultFilesTest() {
     platform::install(previous_);
 }
 
-StoreFill::StoreFill(int free) : taken_(console::store_free_room() - free) {
-    console::store_charge(taken_);
+StoreFill::StoreFill(int free) : taken_(strings::store_free_room() - free) {
+    strings::store_charge(taken_);
 }
 
-StoreFill::~StoreFill() { console::store_release(taken_); }
+StoreFill::~StoreFill() { strings::store_release(taken_); }
 
 int open_descriptors() {
     int count = 0;

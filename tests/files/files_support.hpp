@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/byte_string.hpp"
-#include "platform/fault_file_system.hpp"
+#include "strings/byte_string.hpp"
+#include "support/fault_file_system.hpp"
 #include "support/fake_streams.hpp"
 #include "support/korvel_run.hpp"
 
@@ -57,7 +57,7 @@ class FaultFilesTest : public FilesTest {
 protected:
     FaultFilesTest();
     ~FaultFilesTest() override;
-    platform::FaultFileSystem faults{platform::host_file_system()};
+    testing::FaultFileSystem faults{platform::host_file_system()};
 
 private:
     platform::Platform previous_;

@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 #include "files/files_support.hpp"
 #include "files/host_conditions.hpp"
 #include "files/text_files.hpp"
-#include "frame/error_numbers.hpp"
+#include "errors/error_numbers.hpp"
 
 namespace korvel::files {
 namespace {
@@ -59,7 +59,7 @@ TEST_F(HostFaultsTest, AFullDiskIsDiskFullAndTheDocumentHoldsWhatTheDiskTook) {
     EXPECT_EQ(error, errors::kDiskFull);
     // The failed channel is closed and released; the other one is still open.
     EXPECT_EQ(raised([] { write_line(1, "more"); }), errors::kBadFileNameOrNumber);
-    EXPECT_EQ(console::string_store().carved, 12 + 512 + 130);
+    EXPECT_EQ(strings::string_store().carved, 12 + 512 + 130);
     close_all_channels();
 
     const std::string document = read_file(path("small/DOC.MTH"));
@@ -82,7 +82,7 @@ TEST_F(HostFaultsTest, AFullDiskMetWhileClosingLetsTheOtherChannelsClose) {
     EXPECT_EQ(raised([] { close_all_channels(); }), errors::kDiskFull);
     EXPECT_EQ(raised([] { at_end_of_file(2); }), errors::kBadFileNameOrNumber);
     close_all_channels();  // the end-of-run close goes on with the others
-    EXPECT_EQ(console::string_store().carved, 0);
+    EXPECT_EQ(strings::string_store().carved, 0);
     EXPECT_EQ(read_file(path("A.MTH")), "a\r\n");
     EXPECT_EQ(read_file(path("C.MTH")), "c\r\n");
     const std::string b = read_file(path("small/B.MTH"));

@@ -3,17 +3,17 @@
 #include <cerrno>
 #include <string>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 #include "files/channel_record.hpp"
 #include "files/files_support.hpp"
 #include "files/text_files.hpp"
-#include "frame/error_numbers.hpp"
+#include "errors/error_numbers.hpp"
 
 namespace korvel::files {
 namespace {
 
-using platform::Fault;
-using platform::Operation;
+using testing::Fault;
+using platform::HostCall;
 using testing::file_exists;
 using testing::raised;
 using testing::read_file;
@@ -24,10 +24,10 @@ class InjectedFaultsTest : public testing::FaultFilesTest {
 protected:
     void SetUp() override { write_file(path("DOC.MTH"), "ONE\r\nTWO\r\n"); }
 
-    Fault fail(Operation operation, int error, int nth = 1) {
+    Fault fail(HostCall operation, int error, int nth = 1) {
         Fault f;
-        f.operation = operation;
-        f.error = error;
+        f.call = operation;
+        f.reply = testing::host_error(error, f.call);
         f.nth = nth;
         return f;
     }
@@ -40,7 +40,7 @@ protected:
         const int error = raised(step);
         faults.clear();
         close_all_channels();
-        EXPECT_EQ(console::string_store().carved, 0);
+        EXPECT_EQ(strings::string_store().carved, 0);
         return error;
     }
 };
@@ -58,11 +58,11 @@ TEST_F(InjectedFaultsTest, RefusalsOfOpeningForReading) {
         {EROFS, errors::kPermissionDenied},  {ENAMETOOLONG, errors::kBadFileName},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(with_fault(fail(Operation::open, c.error), [] { open_for_reading("DOC.MTH", 1); }), c.expected)
+        EXPECT_EQ(with_fault(fail(HostCall::open, c.error), [] { open_for_reading("DOC.MTH", 1); }), c.expected)
             << "errno " << c.error;
     }
-    Fault missing = fail(Operation::open, ENOENT);
-    missing.missing_directory = true;
+    Fault missing = fail(HostCall::open, ENOENT);
+    missing.reply = testing::refusal(platform::dos::kPathNotFound);
     EXPECT_EQ(with_fault(missing, [] { open_for_reading("DOC.MTH", 1); }), errors::kPathNotFound);
 }
 
@@ -72,45 +72,45 @@ TEST_F(InjectedFaultsTest, RefusalsOfOpeningForAppending) {
         std::vector<Fault> faults;
         int expected;
     };
-    const auto f = [this](Operation op, int error, int nth = 1) { return fail(op, error, nth); };
+    const auto f = [this](HostCall op, int error, int nth = 1) { return fail(op, error, nth); };
     const Case cases[] = {
-        {"path not found", {f(Operation::open, ENOTDIR)}, errors::kPathNotFound},
-        {"no handle left", {f(Operation::open, EMFILE)}, errors::kTooManyFiles},
-        {"another refusal", {f(Operation::open, EINVAL)}, errors::kPathFileAccessError},
-        {"write access only", {f(Operation::open, EACCES)}, errors::kPathFileAccessError},
-        {"access refused twice", {f(Operation::open, EACCES), f(Operation::open, EACCES, 2)},
+        {"path not found", {f(HostCall::open, ENOTDIR)}, errors::kPathNotFound},
+        {"no handle left", {f(HostCall::open, EMFILE)}, errors::kTooManyFiles},
+        {"another refusal", {f(HostCall::open, EINVAL)}, errors::kPathFileAccessError},
+        {"write access only", {f(HostCall::open, EACCES)}, errors::kPathFileAccessError},
+        {"access refused twice", {f(HostCall::open, EACCES), f(HostCall::open, EACCES, 2)},
          errors::kPathFileAccessError},
-        {"sharing violation at the second try", {f(Operation::open, EACCES), f(Operation::open, EBUSY, 2)},
+        {"sharing violation at the second try", {f(HostCall::open, EACCES), f(HostCall::open, EBUSY, 2)},
          errors::kPermissionDenied},
-        {"lock violation at the second try", {f(Operation::open, EACCES), f(Operation::open, EAGAIN, 2)},
+        {"lock violation at the second try", {f(HostCall::open, EACCES), f(HostCall::open, EAGAIN, 2)},
          errors::kPermissionDenied},
-        {"another refusal at the second try", {f(Operation::open, EACCES), f(Operation::open, EINVAL, 2)},
+        {"another refusal at the second try", {f(HostCall::open, EACCES), f(HostCall::open, EINVAL, 2)},
          errors::kPathFileAccessError},
-        {"no free directory entry", {f(Operation::open, ENOENT), f(Operation::create, ENOSPC)}, errors::kTooManyFiles},
-        {"quota on the directory", {f(Operation::open, ENOENT), f(Operation::create, EDQUOT)}, errors::kTooManyFiles},
-        {"create refused", {f(Operation::open, ENOENT), f(Operation::create, EACCES)}, errors::kPathFileAccessError},
-        {"create without a handle", {f(Operation::open, ENOENT), f(Operation::create, EMFILE)},
+        {"no free directory entry", {f(HostCall::open, ENOENT), f(HostCall::create, ENOSPC)}, errors::kTooManyFiles},
+        {"quota on the directory", {f(HostCall::open, ENOENT), f(HostCall::create, EDQUOT)}, errors::kTooManyFiles},
+        {"create refused", {f(HostCall::open, ENOENT), f(HostCall::create, EACCES)}, errors::kPathFileAccessError},
+        {"create without a handle", {f(HostCall::open, ENOENT), f(HostCall::create, EMFILE)},
          errors::kPathFileAccessError},
-        {"create refused otherwise", {f(Operation::open, ENOENT), f(Operation::create, EINVAL)},
+        {"create refused otherwise", {f(HostCall::open, ENOENT), f(HostCall::create, EINVAL)},
          errors::kPathFileAccessError},
-        {"created handle not closed", {f(Operation::open, ENOENT), f(Operation::close, EINVAL)},
+        {"created handle not closed", {f(HostCall::open, ENOENT), f(HostCall::close, EINVAL)},
          errors::kPathFileAccessError},
-        {"gone again after the create", {f(Operation::open, ENOENT), f(Operation::open, ENOENT, 2)},
+        {"gone again after the create", {f(HostCall::open, ENOENT), f(HostCall::open, ENOENT, 2)},
          errors::kFileNotFound},
-        {"path gone after the create", {f(Operation::open, ENOENT), f(Operation::open, ENOTDIR, 2)},
+        {"path gone after the create", {f(HostCall::open, ENOENT), f(HostCall::open, ENOTDIR, 2)},
          errors::kPathFileAccessError},
-        {"no handle after the create", {f(Operation::open, ENOENT), f(Operation::open, EMFILE, 2)},
+        {"no handle after the create", {f(HostCall::open, ENOENT), f(HostCall::open, EMFILE, 2)},
          errors::kPathFileAccessError},
-        {"write only after the create", {f(Operation::open, ENOENT), f(Operation::open, EACCES, 2)},
+        {"write only after the create", {f(HostCall::open, ENOENT), f(HostCall::open, EACCES, 2)},
          errors::kPathFileAccessError},
         {"sharing after the create",
-         {f(Operation::open, ENOENT), f(Operation::open, EACCES, 2), f(Operation::open, EBUSY, 3)},
+         {f(HostCall::open, ENOENT), f(HostCall::open, EACCES, 2), f(HostCall::open, EBUSY, 3)},
          errors::kPermissionDenied},
-        {"size not found", {f(Operation::seek, EINVAL)}, errors::kBadRecordNumber},
-        {"tail not reached", {f(Operation::seek, EINVAL, 2)}, errors::kBadRecordNumber},
-        {"append position not set", {f(Operation::seek, EINVAL, 3)}, errors::kBadRecordNumber},
-        {"tail not read", {f(Operation::read, EACCES)}, errors::kPathFileAccessError},
-        {"tail locked", {f(Operation::read, EAGAIN)}, errors::kPermissionDenied},
+        {"size not found", {f(HostCall::seek, EINVAL)}, errors::kBadRecordNumber},
+        {"tail not reached", {f(HostCall::seek, EINVAL, 2)}, errors::kBadRecordNumber},
+        {"append position not set", {f(HostCall::seek, EINVAL, 3)}, errors::kBadRecordNumber},
+        {"tail not read", {f(HostCall::read, EACCES)}, errors::kPathFileAccessError},
+        {"tail locked", {f(HostCall::read, EAGAIN)}, errors::kPermissionDenied},
     };
     for (const Case& c : cases) {
         write_file(path("DOC.MTH"), "ONE\r\nTWO\r\n");
@@ -119,34 +119,34 @@ TEST_F(InjectedFaultsTest, RefusalsOfOpeningForAppending) {
         EXPECT_EQ(raised([] { open_for_appending("DOC.MTH", 1); }), c.expected) << c.what;
         faults.clear();
         close_all_channels();
-        EXPECT_EQ(console::string_store().carved, 0) << c.what;
+        EXPECT_EQ(strings::string_store().carved, 0) << c.what;
     }
 }
 
 TEST_F(InjectedFaultsTest, RefusedDeviceTestsReleaseTheRecord) {
     Fault device;
-    device.operation = Operation::device_information;
+    device.call = HostCall::device_information;
     device.character_device = true;
-    Fault raw = fail(Operation::set_device_information, EINVAL);
+    Fault raw = fail(HostCall::set_device_information, EINVAL);
     faults.add(device);
     faults.add(raw);
     EXPECT_EQ(raised([] { open_for_reading("DOC.MTH", 1); }), errors::kDeviceIoError);
-    EXPECT_EQ(console::string_store().carved, 0);
-    EXPECT_EQ(with_fault(fail(Operation::device_information, EBADF), [] { open_for_appending("DOC.MTH", 1); }),
+    EXPECT_EQ(strings::string_store().carved, 0);
+    EXPECT_EQ(with_fault(fail(HostCall::device_information, EBADF), [] { open_for_appending("DOC.MTH", 1); }),
               errors::kDeviceIoError);
 }
 
 TEST_F(InjectedFaultsTest, ADocumentReportedAsADeviceIsReadAndWrittenAsOne) {
     write_file(path("DEV.MTH"), "A\x1a" "B\r\n");
     Fault device;
-    device.operation = Operation::device_information;
+    device.call = HostCall::device_information;
     device.character_device = true;
     device.times = 0;
     faults.add(device);
     open_for_reading("DEV.MTH", 1);
-    EXPECT_EQ(console::string_store().carved, 12 + 1 + 130);
+    EXPECT_EQ(strings::string_store().carved, 12 + 1 + 130);
     EXPECT_EQ(read_line(1).view(), "A\x1a" "B");
-    EXPECT_EQ(faults.calls(Operation::read), 5);  // one byte a call
+    EXPECT_EQ(faults.calls(HostCall::read), 5);  // one byte a call
     open_for_appending("OUT.MTH", 2);
     write_line(2, "C\x1a" "D");
     EXPECT_EQ(read_file(path("OUT.MTH")), "CD\r\n");  // out at the end of the line
@@ -160,14 +160,14 @@ TEST_F(InjectedFaultsTest, RefusedReads) {
             read_line(1);
         };
     };
-    EXPECT_EQ(with_fault(fail(Operation::read, EACCES), read_at("DOC.MTH")), errors::kPathFileAccessError);
-    EXPECT_EQ(with_fault(fail(Operation::read, EAGAIN), read_at("DOC.MTH")), errors::kPermissionDenied);
-    EXPECT_EQ(with_fault(fail(Operation::read, EIO), read_at("DOC.MTH")), errors::kDeviceIoError);
+    EXPECT_EQ(with_fault(fail(HostCall::read, EACCES), read_at("DOC.MTH")), errors::kPathFileAccessError);
+    EXPECT_EQ(with_fault(fail(HostCall::read, EAGAIN), read_at("DOC.MTH")), errors::kPermissionDenied);
+    EXPECT_EQ(with_fault(fail(HostCall::read, EIO), read_at("DOC.MTH")), errors::kDeviceIoError);
     Fault device;
-    device.operation = Operation::device_information;
+    device.call = HostCall::device_information;
     device.character_device = true;
     faults.add(device);
-    faults.add(fail(Operation::read, EACCES));
+    faults.add(fail(HostCall::read, EACCES));
     EXPECT_EQ(raised(read_at("DOC.MTH")), errors::kDeviceIoError);
     // The channel stays open after a refused read.
     faults.clear();
@@ -178,10 +178,10 @@ TEST_F(InjectedFaultsTest, ARefusedWriteKeepsTheChannelAndItsBuffer) {
     open_for_appending("OUT.MTH", 1);
     const std::string line(kHostBlock - 2, 'x');
     write_line(1, std::string_view(line));  // fills the buffer exactly
-    faults.add(fail(Operation::write, EACCES));
+    faults.add(fail(HostCall::write, EACCES));
     EXPECT_EQ(raised([] { write_line(1, "next"); }), errors::kPathFileAccessError);
     faults.clear();
-    faults.add(fail(Operation::write, EAGAIN));
+    faults.add(fail(HostCall::write, EAGAIN));
     EXPECT_EQ(raised([] { write_line(1, "next"); }), errors::kPermissionDenied);
     faults.clear();
     // The end-of-run close writes out what waited.
@@ -195,34 +195,34 @@ TEST_F(InjectedFaultsTest, AShortWriteClosesTheChannelWithWhatTheDiskTook) {
     write_line(2, "kept");
     const std::string line(kHostBlock, 'y');
     Fault short_write;
-    short_write.operation = Operation::write;
+    short_write.call = HostCall::write;
     short_write.take = 1000;
     faults.add(short_write);
     EXPECT_EQ(raised([&] { write_line(1, std::string_view(line)); }), errors::kDiskFull);
     EXPECT_EQ(raised([] { write_line(1, "X"); }), errors::kBadFileNameOrNumber);
     EXPECT_EQ(read_file(path("OUT.MTH")), std::string(1000, 'y'));
     faults.clear();
-    faults.add(fail(Operation::write, ENOSPC));  // no byte taken at all
+    faults.add(fail(HostCall::write, ENOSPC));  // no byte taken at all
     EXPECT_EQ(raised([] { close_all_channels(); }), errors::kDiskFull);
     EXPECT_EQ(read_file(path("KEEP.MTH")), "");
-    EXPECT_EQ(console::string_store().carved, 0);
+    EXPECT_EQ(strings::string_store().carved, 0);
 }
 
 TEST_F(InjectedFaultsTest, AShortOrRefusedWriteOnADeviceIsADeviceIoError) {
     Fault device;
-    device.operation = Operation::device_information;
+    device.call = HostCall::device_information;
     device.character_device = true;
     device.times = 0;
     faults.add(device);
     open_for_appending("OUT.MTH", 1);
     Fault short_write;
-    short_write.operation = Operation::write;
+    short_write.call = HostCall::write;
     short_write.take = 1;
     faults.add(short_write);
     EXPECT_EQ(raised([] { write_line(1, "AB"); }), errors::kDeviceIoError);
     EXPECT_EQ(read_file(path("OUT.MTH")), "A");
     open_for_appending("OUT2.MTH", 1);
-    faults.add(fail(Operation::write, EACCES));
+    faults.add(fail(HostCall::write, EACCES));
     EXPECT_EQ(raised([] { write_line(1, "AB"); }), errors::kDeviceIoError);
 }
 
@@ -232,12 +232,12 @@ TEST_F(InjectedFaultsTest, AFailedCloseReleasesItsChannelAndTheNextCallGoesOn) {
     open_for_appending("C.MTH", 3);
     write_line(2, "b");
     write_line(3, "c");
-    faults.add(fail(Operation::close, EACCES));           // channel 1
-    faults.add(fail(Operation::seek, EAGAIN));            // channel 2, moving to the end
+    faults.add(fail(HostCall::close, EACCES));           // channel 1
+    faults.add(fail(HostCall::seek, EAGAIN));            // channel 2, moving to the end
     EXPECT_EQ(raised([] { close_all_channels(); }), errors::kPathFileAccessError);
     EXPECT_EQ(raised([] { close_all_channels(); }), errors::kPermissionDenied);
     close_all_channels();
-    EXPECT_EQ(console::string_store().carved, 0);
+    EXPECT_EQ(strings::string_store().carved, 0);
     EXPECT_EQ(read_file(path("B.MTH")), "b\r\n");
     EXPECT_EQ(read_file(path("C.MTH")), "c\r\n");
 }
@@ -248,14 +248,14 @@ TEST_F(InjectedFaultsTest, RefusalsOfDeleting) {
         int expected;
     };
     const Case cases[] = {
-        {fail(Operation::find_first, EACCES), errors::kFileNotFound},
-        {fail(Operation::find_first, EIO), errors::kDeviceIoError},
-        {fail(Operation::remove, EACCES), errors::kPathFileAccessError},
-        {fail(Operation::remove, EPERM), errors::kPathFileAccessError},
-        {fail(Operation::remove, EBUSY), errors::kPathFileAccessError},
-        {fail(Operation::remove, ENOENT), errors::kFileNotFound},
-        {fail(Operation::remove, EROFS), errors::kPermissionDenied},
-        {fail(Operation::find_next, EIO), errors::kDeviceIoError},
+        {fail(HostCall::find_first, EACCES), errors::kFileNotFound},
+        {fail(HostCall::find_first, EIO), errors::kDeviceIoError},
+        {fail(HostCall::remove, EACCES), errors::kPathFileAccessError},
+        {fail(HostCall::remove, EPERM), errors::kPathFileAccessError},
+        {fail(HostCall::remove, EBUSY), errors::kPathFileAccessError},
+        {fail(HostCall::remove, ENOENT), errors::kFileNotFound},
+        {fail(HostCall::remove, EROFS), errors::kPermissionDenied},
+        {fail(HostCall::find_next, EIO), errors::kDeviceIoError},
     };
     for (const Case& c : cases) {
         write_file(path("DOC.MTH"), "x");
@@ -264,9 +264,9 @@ TEST_F(InjectedFaultsTest, RefusalsOfDeleting) {
 }
 
 TEST_F(InjectedFaultsTest, ACurrentDirectoryThatCannotBeReadIsADeviceUnavailable) {
-    EXPECT_EQ(with_fault(fail(Operation::current_directory, ERANGE), [] { open_for_reading("DOC.MTH", 1); }),
+    EXPECT_EQ(with_fault(fail(HostCall::current_directory, ERANGE), [] { open_for_reading("DOC.MTH", 1); }),
               errors::kDeviceUnavailable);
-    EXPECT_EQ(with_fault(fail(Operation::current_directory, ENOENT), [] { delete_file("DOC.MTH"); }),
+    EXPECT_EQ(with_fault(fail(HostCall::current_directory, ENOENT), [] { delete_file("DOC.MTH"); }),
               errors::kDeviceUnavailable);
     EXPECT_TRUE(file_exists(path("DOC.MTH")));
 }

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 #include "files/channel_record.hpp"
 #include "files/files_support.hpp"
 #include "files/text_files.hpp"
-#include "frame/error_numbers.hpp"
+#include "errors/error_numbers.hpp"
 
 namespace korvel::files {
 namespace {
@@ -144,9 +144,9 @@ TEST_F(ReadingTest, OneDocumentReadsOnTwoChannelsIndependently) {
 
 TEST_F(ReadingTest, AnIntermediateNameIsConsumed) {
     testing::write_file(path("DOC.MTH"), "A");
-    console::Str name = console::Str::from("DOC.MTH");
+    strings::Str name = strings::Str::from("DOC.MTH");
     open_for_reading(std::move(name), 1);
-    EXPECT_EQ(console::string_store().live, 0);
+    EXPECT_EQ(strings::string_store().live, 0);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "frame/error_numbers.hpp"
+#include "errors/error_numbers.hpp"
 #include "frame/error_report.hpp"
-#include "frame/message_table.hpp"
+#include "errors/message_table.hpp"
 
 namespace korvel::frame {
 namespace {
+
+using errors::error_text;
 
 TEST(MessageTable, EveryRowAndUnprintableForTheRest) {
     struct Row { int number; const char* text; };

@@ -33,10 +33,10 @@ protected:
 
     // The bytes of the document a full path name opens.
     std::string contents(const std::string& full) {
-        const Answer h = fs.open(full, Access::read);
-        if (!h.ok()) return "(error " + std::to_string(h.error) + ")";
+        const HostReply h = fs.open(full, Access::read);
+        if (!h.ok()) return "(error " + std::to_string(h.code) + ")";
         char buffer[256];
-        const Answer got = fs.read(static_cast<int>(h.value), buffer, sizeof buffer);
+        const HostReply got = fs.read(static_cast<int>(h.value), buffer, sizeof buffer);
         fs.close(static_cast<int>(h.value));
         return std::string(buffer, static_cast<std::size_t>(got.value));
     }
@@ -44,7 +44,7 @@ protected:
     std::vector<std::string> found(const std::string& pattern) {
         std::vector<std::string> names;
         SearchArea area;
-        for (Answer a = fs.find_first(pattern, area); a.ok(); a = fs.find_next(area)) names.push_back(area.name);
+        for (HostReply a = fs.find_first(pattern, area); a.ok(); a = fs.find_next(area)) names.push_back(area.name);
         return names;
     }
 
@@ -65,35 +65,33 @@ TEST_F(HostFileSystemTest, AComponentWithoutAnExactEntryIsMatchedWhateverItsCase
 
 TEST_F(HostFileSystemTest, RefusalsTellAMissingEntryFromAMissingDirectory) {
     write_file(path("FILE"), "x");
-    const Answer missing = fs.open(dos("NONE.MTH"), Access::read);
-    EXPECT_EQ(missing.error, ENOENT);
-    EXPECT_FALSE(missing.missing_directory);
-    const Answer no_dir = fs.open(dos("NODIR\\NONE.MTH"), Access::read);
-    EXPECT_EQ(no_dir.error, ENOENT);
-    EXPECT_TRUE(no_dir.missing_directory);
-    EXPECT_EQ(fs.open(dos("FILE\\X"), Access::read).error, ENOTDIR);
-    EXPECT_EQ(fs.open(dos(""), Access::read).error, EISDIR);
-    EXPECT_EQ(fs.open(dos(""), Access::read_write).error, EISDIR);
-    EXPECT_EQ(fs.open("C:\\" + std::string(PATH_MAX, 'x'), Access::read).error, ENAMETOOLONG);
+    const HostReply missing = fs.open(dos("NONE.MTH"), Access::read);
+    EXPECT_EQ(missing.code, dos::kNoSuchFile);
+    const HostReply no_dir = fs.open(dos("NODIR\\NONE.MTH"), Access::read);
+    EXPECT_EQ(no_dir.code, dos::kPathNotFound);
+    EXPECT_EQ(fs.open(dos("FILE\\X"), Access::read).code, dos::kPathNotFound);
+    EXPECT_EQ(fs.open(dos(""), Access::read).code, dos::kAccessDenied);
+    EXPECT_EQ(fs.open(dos(""), Access::read_write).code, dos::kAccessDenied);
+    EXPECT_EQ(fs.open("C:\\" + std::string(PATH_MAX, 'x'), Access::read).code, dos::kNameTooLong);
 }
 
 TEST_F(HostFileSystemTest, CreateUsesAnExistingEntryOrTheNameAsItStands) {
     write_file(path("old.mth"), "old");
-    const Answer emptied = fs.create(dos("OLD.MTH"));
+    const HostReply emptied = fs.create(dos("OLD.MTH"));
     ASSERT_TRUE(emptied.ok());
     fs.close(static_cast<int>(emptied.value));
     EXPECT_EQ(read_file(path("old.mth")), "");
     EXPECT_FALSE(file_exists(path("OLD.MTH")));
 
-    const Answer created = fs.create(dos("NEW.MTH"));
+    const HostReply created = fs.create(dos("NEW.MTH"));
     ASSERT_TRUE(created.ok());
     fs.close(static_cast<int>(created.value));
     EXPECT_TRUE(file_exists(path("NEW.MTH")));
-    EXPECT_TRUE(fs.create(dos("NODIR\\NEW.MTH")).missing_directory);
+    EXPECT_EQ(fs.create(dos("NODIR\\NEW.MTH")).code, dos::kPathNotFound);
 }
 
 TEST_F(HostFileSystemTest, HandlesReadWriteSeekAndClose) {
-    const Answer h = fs.create(dos("RW.MTH"));
+    const HostReply h = fs.create(dos("RW.MTH"));
     ASSERT_TRUE(h.ok());
     const int handle = static_cast<int>(h.value);
     EXPECT_EQ(fs.write(handle, "hello", 5).value, 5);
@@ -105,15 +103,15 @@ TEST_F(HostFileSystemTest, HandlesReadWriteSeekAndClose) {
     EXPECT_EQ(fs.read(handle, buffer, sizeof buffer).value, 0);
     EXPECT_EQ(fs.device_information(handle).value & kCharacterDevice, 0);
     EXPECT_TRUE(fs.close(handle).ok());
-    EXPECT_EQ(fs.close(handle).error, EBADF);
-    EXPECT_EQ(fs.seek(-1, 0, From::start).error, EBADF);
+    EXPECT_EQ(fs.close(handle).code, dos::kInvalidHandle);
+    EXPECT_EQ(fs.seek(-1, 0, From::start).code, dos::kInvalidHandle);
 }
 
 TEST_F(HostFileSystemTest, AnythingButARegularFileIsACharacterDevice) {
     ASSERT_EQ(::symlink("/dev/null", path("NUL.MTH").c_str()), 0);
-    const Answer h = fs.open(dos("NUL.MTH"), Access::read_write);
+    const HostReply h = fs.open(dos("NUL.MTH"), Access::read_write);
     ASSERT_TRUE(h.ok());
-    const Answer info = fs.device_information(static_cast<int>(h.value));
+    const HostReply info = fs.device_information(static_cast<int>(h.value));
     EXPECT_NE(info.value & kCharacterDevice, 0);
     EXPECT_TRUE(fs.set_device_information(static_cast<int>(h.value), static_cast<unsigned>(info.value) | kRawMode).ok());
     fs.close(static_cast<int>(h.value));
@@ -128,15 +126,15 @@ TEST_F(HostFileSystemTest, TheSearchReportsMatchingNormalFilesInByteOrder) {
     EXPECT_EQ(found(dos("B.MTH")), (std::vector<std::string>{"b.mth"}));
     EXPECT_EQ(found(dos("*.DOC")), std::vector<std::string>{});
     SearchArea area;
-    EXPECT_EQ(fs.find_first(dos("NODIR\\*.*"), area).error, ENOENT);
-    EXPECT_EQ(fs.find_first(dos("*.DOC"), area).error, ENOENT);
+    EXPECT_EQ(fs.find_first(dos("NODIR\\*.*"), area).code, dos::kNoSuchFile);
+    EXPECT_EQ(fs.find_first(dos("*.DOC"), area).code, dos::kNoSuchFile);
 }
 
 TEST_F(HostFileSystemTest, RemoveFindsTheEntryWhateverItsCase) {
     write_file(path("gone.mth"), "x");
     EXPECT_TRUE(fs.remove(dos("GONE.MTH")).ok());
     EXPECT_FALSE(file_exists(path("gone.mth")));
-    EXPECT_EQ(fs.remove(dos("GONE.MTH")).error, ENOENT);
+    EXPECT_EQ(fs.remove(dos("GONE.MTH")).code, dos::kNoSuchFile);
 }
 
 TEST_F(HostFileSystemTest, TheOneDriveIsCAndItsDirectoryIsTheWorkingDirectory) {
@@ -150,11 +148,64 @@ TEST_F(HostFileSystemTest, TheOneDriveIsCAndItsDirectoryIsTheWorkingDirectory) {
     std::string directory;
     EXPECT_TRUE(fs.current_directory('C', directory).ok());
     EXPECT_EQ("C:\\" + directory, dos("").substr(0, dos("").size() - 1));
-    EXPECT_EQ(fs.current_directory('D', directory).error, ENODEV);
+    EXPECT_EQ(fs.current_directory('D', directory).critical.code, critical::kUnknownUnit);
     ASSERT_EQ(::chdir("/"), 0);
     EXPECT_TRUE(fs.current_directory('C', directory).ok());
     EXPECT_EQ(directory, "");
     ASSERT_EQ(::chdir(cwd), 0);
+}
+
+// The one mapping of the host's error numbers: what each becomes in the DOS
+// terms the text-file layer reads.
+TEST(HostRefusal, ErrorNumbersBecomeDosCodes) {
+    struct Case {
+        int error;
+        HostCall call;
+        int code;
+        int extended;
+        int critical;  // the critical failure code, or -1 for none
+    };
+    const Case cases[] = {
+        {ENOENT, HostCall::open, dos::kNoSuchFile, 0, -1},
+        {ENOTDIR, HostCall::open, dos::kPathNotFound, 0, -1},
+        {ELOOP, HostCall::open, dos::kPathNotFound, 0, -1},
+        {EMFILE, HostCall::open, dos::kNoHandleLeft, 0, -1},
+        {ENFILE, HostCall::create, dos::kNoHandleLeft, 0, -1},
+        {EACCES, HostCall::open, dos::kAccessDenied, 0, -1},
+        {EPERM, HostCall::remove, dos::kAccessDenied, 0, -1},
+        {EISDIR, HostCall::open, dos::kAccessDenied, 0, -1},
+        {EBUSY, HostCall::remove, dos::kAccessDenied, dos::kSharingViolation, -1},
+        {ETXTBSY, HostCall::open, dos::kAccessDenied, dos::kSharingViolation, -1},
+        {EAGAIN, HostCall::read, dos::kAccessDenied, dos::kLockViolation, -1},
+        {ENOSPC, HostCall::create, dos::kAccessDenied, dos::kNoDirectoryEntry, -1},
+        {EDQUOT, HostCall::create, dos::kAccessDenied, dos::kNoDirectoryEntry, -1},
+        {ENOSPC, HostCall::close, dos::kGeneralFailure, 0, -1},
+        {EFBIG, HostCall::seek, dos::kGeneralFailure, 0, -1},
+        {ENAMETOOLONG, HostCall::open, dos::kNameTooLong, 0, -1},
+        {EBADF, HostCall::close, dos::kInvalidHandle, 0, -1},
+        {EINVAL, HostCall::seek, dos::kGeneralFailure, 0, -1},
+        {EROFS, HostCall::create, 0, 0, critical::kWriteProtected},
+        {EIO, HostCall::read, 0, 0, critical::kGeneralFailure},
+        {ENXIO, HostCall::open, 0, 0, critical::kUnknownUnit},
+        {ENODEV, HostCall::current_directory, 0, 0, critical::kUnknownUnit},
+    };
+    for (const Case& c : cases) {
+        const HostReply reply = host_refusal(c.error, c.call);
+        EXPECT_FALSE(reply.ok()) << c.error;
+        EXPECT_EQ(reply.code, c.code) << c.error;
+        EXPECT_EQ(reply.extended, c.extended) << c.error;
+        EXPECT_EQ(reply.critical.reported, c.critical >= 0) << c.error;
+        if (c.critical >= 0) {
+            EXPECT_EQ(reply.critical.code, c.critical) << c.error;
+            EXPECT_TRUE(reply.critical.disk) << c.error;
+        }
+    }
+    // A write the disk has no room for is a short write of no bytes.
+    for (int error : {ENOSPC, EDQUOT, EFBIG}) {
+        const HostReply reply = host_refusal(error, HostCall::write);
+        EXPECT_TRUE(reply.ok()) << error;
+        EXPECT_EQ(reply.value, 0) << error;
+    }
 }
 
 }  // namespace

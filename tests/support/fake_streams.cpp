@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/console_output.hpp"
-#include "console/console_sides.hpp"
-#include "console/string_store.hpp"
+#include "frame/run_state.hpp"
 
 namespace korvel::testing {
 
@@ -26,16 +24,12 @@ FakeStreamsScope::FakeStreamsScope() {
     platform::Platform replacement = platform::current();
     replacement.streams = &fake_;
     previous_ = platform::install(replacement);
-    console::store_reset();
-    console::reset_console_column();
-    console::decide_console_sides();
+    frame::reset_run_state();
 }
 
 FakeStreamsScope::~FakeStreamsScope() {
     platform::install(previous_);
-    console::store_reset();
-    console::reset_console_column();
-    console::decide_console_sides();
+    frame::reset_run_state();
 }
 
 }  // namespace korvel::testing

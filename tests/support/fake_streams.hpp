@@ -30,7 +30,7 @@ public:
     void end_run() override { ++ended; }
 };
 
-// Installs a FakeStreams (and a fresh string store) for the lifetime of a test.
+// Installs a FakeStreams (and the run's state made new) for the lifetime of a test.
 class FakeStreamsScope {
 public:
     FakeStreamsScope();

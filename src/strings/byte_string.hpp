@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "console/string_store.hpp"
+#include "strings/string_store.hpp"
 
-namespace korvel::console {
+namespace korvel::strings {
 
 class Str {
 public:
@@ -86,22 +86,6 @@ public:
         length_ = 0;
     }
 
-    // A copy of `original` whose bytes are the original's own: the copy's
-    // room is taken in the store as for any copy (error 14 when there is
-    // none), while the original keeps only its room and gives up its bytes.
-    // For a variable whose value is certain never to be read again before
-    // it is replaced or released.
-    static Str copy_taking_bytes(Str& original) {
-        Str copy;
-        if (original.length_ == 0) return copy;
-        store_charge(string_cost(original.length_));
-        copy.data_ = original.data_;
-        copy.length_ = original.length_;
-        copy.size_class_ = original.size_class_;
-        original.data_ = nullptr;  // its room stays live until it is released
-        return copy;
-    }
-
 private:
     unsigned char* data_ = nullptr;
     int length_ = 0;
@@ -160,4 +144,4 @@ private:
 
 static_assert(sizeof(StrArg) == 16);
 
-}  // namespace korvel::console
+}  // namespace korvel::strings

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include "console/byte_string.hpp"
+#include "strings/byte_string.hpp"
 
-namespace korvel::console {
+namespace korvel::strings {
 
 enum class Order { less, equal, greater };
 
@@ -65,4 +65,4 @@ inline void assign_string(Str& v, StrArg s) {
     }
 }
 
-}  // namespace korvel::console
+}  // namespace korvel::strings

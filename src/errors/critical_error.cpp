@@ -1,8 +1,8 @@
-#include "frame/critical_error.hpp"
+#include "errors/critical_error.hpp"
 
-#include "frame/error_numbers.hpp"
+#include "errors/error_numbers.hpp"
 
-namespace korvel::frame {
+namespace korvel::errors {
 namespace {
 
 constexpr unsigned kExtendedErrorVersion = 300;  // the extended error can be asked from 3.0 on
@@ -22,19 +22,19 @@ int critical_error_number(const platform::CriticalError& failure, unsigned syste
     namespace code = platform::critical;
     if (system_version >= kExtendedErrorVersion &&
         (failure.extended == kSharingViolation || failure.extended == kLockViolation)) {
-        return errors::kPermissionDenied;
+        return kPermissionDenied;
     }
     // A write-protected disk: the disk would be reset first; the host keeps
     // no disk buffers that such a reset would drop.
-    if (failure.code == code::kWriteProtected) return errors::kPermissionDenied;
-    if (failure.code == code::kUnknownUnit) return errors::kDeviceUnavailable;
-    if (failure.code == code::kOutOfPaper) return errors::kOutOfPaper;
-    if (failure.code == code::kWriteFault) return errors::kDeviceFault;
+    if (failure.code == code::kWriteProtected) return kPermissionDenied;
+    if (failure.code == code::kUnknownUnit) return kDeviceUnavailable;
+    if (failure.code == code::kOutOfPaper) return kOutOfPaper;
+    if (failure.code == code::kWriteFault) return kDeviceFault;
     const bool device = on_character_device(failure);
-    if (device && failure.code == code::kNotReady) return errors::kDeviceTimeout;
-    if (!device && failure.code == code::kNotReady) return errors::kDiskNotReady;
-    if (!device && failure.code == code::kUnknownMedia) return errors::kDiskMediaError;
-    return errors::kDeviceIoError;
+    if (device && failure.code == code::kNotReady) return kDeviceTimeout;
+    if (!device && failure.code == code::kNotReady) return kDiskNotReady;
+    if (!device && failure.code == code::kUnknownMedia) return kDiskMediaError;
+    return kDeviceIoError;
 }
 
-}  // namespace korvel::frame
+}  // namespace korvel::errors

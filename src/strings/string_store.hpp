@@ -23,7 +23,7 @@
 #define KORVEL_POOL_BLOCKS 1
 #endif
 
-namespace korvel::console {
+namespace korvel::strings {
 
 inline constexpr int kStringLimit = 32767;   // longest byte string
 inline constexpr int kStoreSize = 60282;     // bytes of the string store
@@ -86,6 +86,34 @@ inline void store_carve(int bytes) {
 }
 inline void store_uncarve(int bytes) noexcept { detail::g_store.carved -= bytes; }
 
+// Room taken in the store for a string that is live by the rules but whose
+// bytes nobody will read again: a variable whose value was handed on to
+// another holder while the variable itself still counts until its next
+// assignment. The room is given back by release() or on destruction.
+class StoreHold {
+public:
+    StoreHold() noexcept = default;
+    ~StoreHold() { release(); }
+    StoreHold(const StoreHold&) = delete;
+    StoreHold& operator=(const StoreHold&) = delete;
+
+    // Takes the room of a string of `length` bytes: error 14 when there is
+    // none.
+    void hold(int length) {
+        const int cost = string_cost(length);
+        store_charge(cost);
+        cost_ += cost;
+    }
+    void release() noexcept {
+        if (cost_ != 0) store_release(cost_);
+        cost_ = 0;
+    }
+    int held() const noexcept { return cost_; }
+
+private:
+    int cost_ = 0;
+};
+
 // Memory blocks for string contents, pooled by size class so that the hot
 // paths allocate nothing from the system once they are warm.
 namespace detail {
@@ -124,4 +152,4 @@ inline void block_give(unsigned char* block, std::uint8_t size_class) noexcept {
     detail::g_free_blocks[size_class] = free_block;
 }
 
-}  // namespace korvel::console
+}  // namespace korvel::strings

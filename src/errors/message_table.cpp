@@ -1,8 +1,8 @@
-#include "frame/message_table.hpp"
+#include "errors/message_table.hpp"
 
-#include "frame/error_numbers.hpp"
+#include "errors/error_numbers.hpp"
 
-namespace korvel::frame {
+namespace korvel::errors {
 namespace {
 
 // Rows 3, 4, 19, 20, 50 and 56 belong to operations korvel does not have and
@@ -50,8 +50,8 @@ constexpr MessageRow kMessages[] = {
     {75, "Path/File access error"},
     {76, "Path not found"},
     {80, "Feature removed"},
-    {errors::kStringSpaceCorrupt, "String space corrupt"},
-    {errors::kOutOfStackSpace, "Out of stack space"},
+    {kStringSpaceCorrupt, "String space corrupt"},
+    {kOutOfStackSpace, "Out of stack space"},
 };
 
 }  // namespace
@@ -63,4 +63,4 @@ std::string_view error_text(int number) {
     return "Unprintable error";
 }
 
-}  // namespace korvel::frame
+}  // namespace korvel::errors

@@ -1,13 +1,13 @@
-#include "console/string_ops.hpp"
+#include "strings/string_ops.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "frame/error_numbers.hpp"
-#include "frame/raise.hpp"
+#include "errors/error_numbers.hpp"
+#include "errors/raise.hpp"
 
-namespace korvel::console {
+namespace korvel::strings {
 namespace {
 
 // The result of an operation is built while its operands are still live;
@@ -27,12 +27,12 @@ int string_length(StrArg s) {
 }
 
 Str left_part(StrArg s, int n) {
-    if (n < 0) frame::raise_error(errors::kIllegalFunctionCall);
+    if (n < 0) errors::raise_error(errors::kIllegalFunctionCall);
     return build_copy(s, 0, std::min(n, s.length()));
 }
 
 Str right_part(StrArg s, int n) {
-    if (n < 0) frame::raise_error(errors::kIllegalFunctionCall);
+    if (n < 0) errors::raise_error(errors::kIllegalFunctionCall);
     const int count = std::min(n, s.length());
     return build_copy(s, s.length() - count, count);
 }
@@ -53,7 +53,7 @@ int find_first(StrArg s, StrArg p) {
 }
 
 Str string_from_byte(int code) {
-    if (code < 0 || code > 255) frame::raise_error(errors::kIllegalFunctionCall);
+    if (code < 0 || code > 255) errors::raise_error(errors::kIllegalFunctionCall);
     Str result = Str::allocate(1);
     result.bytes()[0] = static_cast<unsigned char>(code);
     return result;
@@ -68,4 +68,4 @@ Order compare_strings(StrArg a, StrArg b) {
     return c < 0 ? Order::less : c > 0 ? Order::greater : Order::equal;
 }
 
-}  // namespace korvel::console
+}  // namespace korvel::strings

@@ -3,52 +3,58 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/fault_file_system.hpp"
+#include "support/fault_file_system.hpp"
 #include "support/korvel_run.hpp"
 
-namespace korvel::platform {
+namespace korvel::testing {
 namespace {
+
+using platform::Access;
+using platform::host_file_system;
+using platform::kCharacterDevice;
+namespace dos = platform::dos;
+namespace critical = platform::critical;
 
 class FaultFileSystemTest : public ::testing::Test {
 protected:
     std::string dos(const std::string& name) const { return "C:" + dir_.path() + "/" + name; }
 
-    testing::TempDir dir_;
+    TempDir dir_;
     FaultFileSystem fs{host_file_system()};
 };
 
 TEST_F(FaultFileSystemTest, TheChosenCallsFailAndTheOthersPassThrough) {
-    testing::write_file(dir_.file("A"), "abc");
+    write_file(dir_.file("A"), "abc");
     Fault fault;
-    fault.operation = Operation::open;
+    fault.call = HostCall::open;
     fault.nth = 2;
     fault.times = 2;
-    fault.error = EBUSY;
+    fault.reply = refusal(dos::kAccessDenied, dos::kSharingViolation);
     fs.add(fault);
     std::vector<int> errors;
     for (int i = 0; i < 5; ++i) {
-        const Answer a = fs.open(dos("A"), Access::read);
-        errors.push_back(a.error);
+        const HostReply a = fs.open(dos("A"), Access::read);
+        errors.push_back(a.code);
         if (a.ok()) fs.close(static_cast<int>(a.value));
     }
-    EXPECT_EQ(errors, (std::vector<int>{0, EBUSY, EBUSY, 0, 0}));
-    EXPECT_EQ(fs.calls(Operation::open), 5);
-    EXPECT_EQ(fs.calls(Operation::close), 3);
+    EXPECT_EQ(errors, (std::vector<int>{0, dos::kAccessDenied, dos::kAccessDenied, 0, 0}));
+    EXPECT_EQ(fs.calls(HostCall::open), 5);
+    EXPECT_EQ(fs.calls(HostCall::close), 3);
 }
 
 TEST_F(FaultFileSystemTest, CallsAreCountedFromWhenTheFaultWasAdded) {
-    testing::write_file(dir_.file("A"), "abc");
-    const Answer h = fs.open(dos("A"), Access::read);
+    write_file(dir_.file("A"), "abc");
+    const HostReply h = fs.open(dos("A"), Access::read);
     ASSERT_TRUE(h.ok());
     char buffer[4];
     fs.read(static_cast<int>(h.value), buffer, 1);
     Fault fault;
-    fault.operation = Operation::read;
+    fault.call = HostCall::read;
     fault.times = 0;  // from then on
-    fault.critical = disk_critical(critical::kNotReady);
+    fault.reply.critical = disk_critical(critical::kNotReady);
     fs.add(fault);
     for (int i = 0; i < 3; ++i) {
-        const Answer a = fs.read(static_cast<int>(h.value), buffer, 1);
+        const HostReply a = fs.read(static_cast<int>(h.value), buffer, 1);
         EXPECT_TRUE(a.critical.reported);
         EXPECT_EQ(a.critical.code, critical::kNotReady);
         EXPECT_FALSE(a.ok());
@@ -59,34 +65,34 @@ TEST_F(FaultFileSystemTest, CallsAreCountedFromWhenTheFaultWasAdded) {
 }
 
 TEST_F(FaultFileSystemTest, AWriteCanBeCutShort) {
-    const Answer h = fs.create(dos("W"));
+    const HostReply h = fs.create(dos("W"));
     ASSERT_TRUE(h.ok());
     Fault fault;
-    fault.operation = Operation::write;
+    fault.call = HostCall::write;
     fault.take = 2;
     fs.add(fault);
     EXPECT_EQ(fs.write(static_cast<int>(h.value), "hello", 5).value, 2);
     EXPECT_EQ(fs.write(static_cast<int>(h.value), "!", 1).value, 1);
     fs.close(static_cast<int>(h.value));
-    EXPECT_EQ(testing::read_file(dir_.file("W")), "he!");
+    EXPECT_EQ(read_file(dir_.file("W")), "he!");
 }
 
 TEST_F(FaultFileSystemTest, AFailedCloseStillLetsTheHandleGo) {
-    const Answer h = fs.create(dos("C"));
+    const HostReply h = fs.create(dos("C"));
     ASSERT_TRUE(h.ok());
     Fault fault;
-    fault.operation = Operation::close;
-    fault.error = EIO;
+    fault.call = HostCall::close;
+    fault.reply = refusal(dos::kGeneralFailure);
     fs.add(fault);
-    EXPECT_EQ(fs.close(static_cast<int>(h.value)).error, EIO);
-    EXPECT_EQ(host_file_system().close(static_cast<int>(h.value)).error, EBADF);
+    EXPECT_EQ(fs.close(static_cast<int>(h.value)).code, dos::kGeneralFailure);
+    EXPECT_EQ(host_file_system().close(static_cast<int>(h.value)).code, dos::kInvalidHandle);
 }
 
 TEST_F(FaultFileSystemTest, AHandleCanBeReportedAsADevice) {
-    const Answer h = fs.create(dos("D"));
+    const HostReply h = fs.create(dos("D"));
     ASSERT_TRUE(h.ok());
     Fault fault;
-    fault.operation = Operation::device_information;
+    fault.call = HostCall::device_information;
     fault.character_device = true;
     fs.add(fault);
     EXPECT_EQ(fs.device_information(static_cast<int>(h.value)).value, kCharacterDevice);
@@ -95,4 +101,4 @@ TEST_F(FaultFileSystemTest, AHandleCanBeReportedAsADevice) {
 }
 
 }  // namespace
-}  // namespace korvel::platform
+}  // namespace korvel::testing

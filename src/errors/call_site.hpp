@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace korvel::frame {
+namespace korvel::errors {
 
 struct CallSite {
     std::uint16_t segment;
@@ -22,5 +22,7 @@ inline CallSite g_call_site{kConverterSegment, 0};
 // Marks the call site of the operation about to run.
 inline void set_call_site(CallSite site) { detail::g_call_site = site; }
 inline CallSite current_call_site() { return detail::g_call_site; }
+// Back to the start of a run: no call site marked yet.
+inline void reset_call_site() { detail::g_call_site = CallSite{kConverterSegment, 0}; }
 
-}  // namespace korvel::frame
+}  // namespace korvel::errors

@@ -5,11 +5,11 @@
 
 #include "platform/file_system.hpp"
 
-namespace korvel::frame {
+namespace korvel::errors {
 
 // The error number for a critical error reported on a system of the given
 // version (major * 100 + minor). The first row of the table that applies
 // decides.
 int critical_error_number(const platform::CriticalError& failure, unsigned system_version);
 
-}  // namespace korvel::frame
+}  // namespace korvel::errors

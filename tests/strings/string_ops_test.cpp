@@ -3,18 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "console/string_ops.hpp"
-#include "console/string_store.hpp"
-#include "frame/error_numbers.hpp"
-#include "frame/raise.hpp"
+#include "strings/string_ops.hpp"
+#include "strings/string_store.hpp"
+#include "errors/error_numbers.hpp"
+#include "errors/raise.hpp"
 
-namespace korvel::console {
+namespace korvel::strings {
 namespace {
 
 int raised(void (*body)()) {
     try {
         body();
-    } catch (const frame::RunError& e) {
+    } catch (const errors::RunError& e) {
         return e.number;
     }
     return 0;
@@ -24,7 +24,7 @@ template <typename F>
 int raised_by(F&& body) {
     try {
         body();
-    } catch (const frame::RunError& e) {
+    } catch (const errors::RunError& e) {
         return e.number;
     }
     return 0;
@@ -128,22 +128,28 @@ TEST_F(StringStoreTest, AssigningHandsIntermediatesOverAndCopiesVariables) {
     }
 }
 
-TEST_F(StringStoreTest, ACopyTakingTheBytesIsAccountedAsACopy) {
+TEST_F(StringStoreTest, AHoldKeepsTheRoomOfAStringWhoseBytesWentOn) {
     Str line = Str::from("a complete line");  // 15 bytes, cost 18
     {
         auto filler = fill_leaving(16);
-        EXPECT_EQ(raised_by([&] { Str copy = Str::copy_taking_bytes(line); }), errors::kOutOfStringSpace);
-        EXPECT_EQ(line.view(), "a complete line");  // nothing was taken
+        StoreHold hold;
+        EXPECT_EQ(raised_by([&] { hold.hold(line.length()); }), errors::kOutOfStringSpace);
+        EXPECT_EQ(hold.held(), 0);
+        EXPECT_EQ(store_free_room(), 16);
     }
     {
         auto filler = fill_leaving(18);
-        Str copy = Str::copy_taking_bytes(line);
+        StoreHold hold;
+        hold.hold(line.length());
+        Str copy = std::move(line);
         EXPECT_EQ(copy.view(), "a complete line");
-        EXPECT_EQ(store_free_room(), 0);  // the original keeps its room
-        EXPECT_EQ(line.length(), 15);
-        line.release();
+        EXPECT_EQ(store_free_room(), 0);  // the line's room is still held
+        hold.release();
+        EXPECT_EQ(store_free_room(), 18);
+        hold.release();  // once only
         EXPECT_EQ(store_free_room(), 18);
     }
+    EXPECT_EQ(store_free_room(), kStoreSize);
 }
 
 TEST_F(StringStoreTest, CarvingForChannelRecordsShrinksTheStore) {
@@ -212,4 +218,4 @@ TEST_F(StringStoreTest, SearchAndComparison) {
 }
 
 }  // namespace
-}  // namespace korvel::console
+}  // namespace korvel::strings

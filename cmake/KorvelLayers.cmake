@@ -1,0 +1,47 @@
+# Checks the rooms of src/ at configure time:
+#  - the link graph of the libraries korvel_<room> has no cycle;
+#  - every quoted #include in a room's sources names a header of the room
+#    itself or of a room its library links (directly or through others).
+
+# The rooms reachable from korvel_<room> through PUBLIC links, into <out>.
+# Fails on a cycle.
+function(_korvel_reach room path out)
+  if(room IN_LIST path)
+    list(APPEND path ${room})
+    list(JOIN path " -> " shown)
+    message(FATAL_ERROR "korvel: the libraries link in a cycle: ${shown}")
+  endif()
+  list(APPEND path ${room})
+  get_target_property(links korvel_${room} INTERFACE_LINK_LIBRARIES)
+  set(reached)
+  if(links)
+    foreach(link ${links})
+      if(link MATCHES "^korvel_(.+)$")
+        set(next ${CMAKE_MATCH_1})
+        _korvel_reach(${next} "${path}" below)
+        list(APPEND reached ${next} ${below})
+      endif()
+    endforeach()
+  endif()
+  list(REMOVE_DUPLICATES reached)
+  set(${out} ${reached} PARENT_SCOPE)
+endfunction()
+
+function(korvel_check_layers source_dir)
+  set(rooms ${ARGN})
+  foreach(room ${rooms})
+    _korvel_reach(${room} "" below)
+    set(allowed ${room} ${below})
+    file(GLOB files ${source_dir}/${room}/*.cpp ${source_dir}/${room}/*.hpp)
+    foreach(file ${files})
+      file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"/]+/")
+      foreach(line ${includes})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"/]+)/.*$" "\\1" used "${line}")
+        if(used IN_LIST rooms AND NOT used IN_LIST allowed)
+          file(RELATIVE_PATH shown ${source_dir} ${file})
+          message(FATAL_ERROR "korvel: ${shown} includes a header of ${used}/, which ${room}/ does not link")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()
