@@ -1,5 +1,7 @@
 #include "platform/terminal_restore.hpp"
 
+#include "platform/ending_signal_hook.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -46,6 +48,7 @@ void write_all(int fd, const char* bytes, std::size_t n) {
 
 void on_fatal_signal(int signal_number) {
     const int saved_errno = errno;
+    run_ending_signal_hook();
     put_back_terminal();
     errno = saved_errno;
     // The handler was installed to reset itself and not to hold the signal
