@@ -378,6 +378,12 @@ TEST(CallSites, AFailedCloseOfTheEndingShowsTheEndOfRunAddress) {
               (std::vector<std::string>{address(site::kEndTest), address(site::kEndOfRunClose)}));
 }
 
+// The steps that an exhausted store stops.
+constexpr Step kStoreSteps[] = {Step::take_tail,   Step::cut_at_dot,        Step::output_name,
+                                Step::input_name,  Step::clear_open,        Step::read_line,
+                                Step::continuation_test, Step::join_continued, Step::join_complete,
+                                Step::translate};
+
 // A string store that leaves less and less room stops the run at every step
 // that takes room from it, each time at that step's address.
 TEST(CallSites, AnExhaustedStoreStopsEachStepThatTakesRoom) {
@@ -395,9 +401,7 @@ TEST(CallSites, AnExhaustedStoreStopsEachStepThatTakesRoom) {
             if (outcome.status == 0) break;
         }
     }
-    for (Step step : {Step::take_tail, Step::cut_at_dot, Step::output_name, Step::input_name, Step::clear_open,
-                      Step::read_line, Step::continuation_test, Step::join_continued, Step::join_complete,
-                      Step::translate}) {
+    for (Step step : kStoreSteps) {
         EXPECT_EQ(seen.count(address(site::at(step))), 1u) << site::kTable[static_cast<std::size_t>(step)].what;
     }
 }
@@ -408,11 +412,8 @@ TEST(CallSites, AnExhaustedStoreStopsEachStepThatTakesRoom) {
 TEST(CallSites, EveryAddressOfTheTableIsProvokedOrCannotFail) {
     std::set<std::string> provoked;
     for (const Row& row : rows()) provoked.insert(address(site::at(row.step)));
-    for (Step step : {Step::take_tail, Step::cut_at_dot, Step::output_name, Step::input_name, Step::clear_open,
-                      Step::read_line, Step::continuation_test, Step::join_continued, Step::join_complete,
-                      Step::translate, Step::end_of_run_close}) {
-        provoked.insert(address(site::at(step)));
-    }
+    for (Step step : kStoreSteps) provoked.insert(address(site::at(step)));
+    provoked.insert(address(site::kEndOfRunClose));
     const std::set<Step> cannot_fail = {Step::find_dot, Step::empty_pending};
     for (const site::SiteRow& row : site::kTable) {
         if (cannot_fail.count(row.step) != 0) continue;
