@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-    -DKORVEL_FUZZ=ON -DKORVEL_SANITIZE=ON -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF >/dev/null
+    -DKORVEL_FUZZ=ON -DKORVEL_SANITIZE=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target translate_symbols_fuzz
 
 mkdir -p "$build/corpus"

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 mode="${1:-plain}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 case "$mode" in
-  plain)    dir=build;          flags=(-DKORVEL_TESTS=ON) ;;
-  sanitize) dir=build-sanitize; flags=(-DKORVEL_TESTS=ON -DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+  plain)    dir=build;          flags=(-DBUILD_TESTING=ON -DKORVEL_BENCHMARKS=ON -DKORVEL_REQUIRE_TEST_TOOLS=ON) ;;
+  sanitize) dir=build-sanitize; flags=(-DBUILD_TESTING=ON -DKORVEL_BENCHMARKS=ON -DKORVEL_REQUIRE_TEST_TOOLS=ON -DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
   *) echo "usage: $0 [sanitize]" >&2; exit 2 ;;
 esac
 

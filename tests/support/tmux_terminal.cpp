@@ -81,6 +81,19 @@ std::string trim_line(std::string s) {
     return s;
 }
 
+// Whether `program` is an executable file in a directory of PATH, as execvp
+// would find it.
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
 std::string unique_socket() {
     static std::atomic<int> counter{0};
     return "korvel-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
@@ -89,6 +102,8 @@ std::string unique_socket() {
 }  // namespace
 
 TerminalRun::TerminalRun(const std::string& dir, TerminalRunOptions options) : socket_(unique_socket()) {
+    // Without tmux every wait below would run into its deadline.
+    if (!on_path("tmux")) throw std::runtime_error("tmux not found on PATH: the terminal tests run korvel in tmux");
     std::string command = quoted(korvel_binary());
     for (const std::string& a : options.args) command += " " + quoted(a);
     if (!options.stdin_file.empty()) command += " < " + quoted(options.stdin_file);

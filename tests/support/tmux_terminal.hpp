@@ -7,7 +7,8 @@
 // show). The script records `stty -g` before and after the run, korvel's
 // process id and its exit status, and afterwards (by default) writes the
 // mark "$ " where the terminal's cursor was left, as a shell prompt would.
-// The server is killed at the end.
+// The server is killed at the end. Without tmux on PATH a TerminalRun
+// throws at once ("tmux not found").
 
 #include <chrono>
 #include <functional>
