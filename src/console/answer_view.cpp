@@ -15,9 +15,25 @@ void set_shape(ScreenState& s, bool insert, std::string& out) {
     s.shape = wanted;
 }
 
-// Scrolls the window so that the answer's cells up to `last_index` are in it.
-void make_room(ScreenState& s, int last_index, std::string& out) {
-    const int over = answer_cell(s, last_index).row - window_bottom(s.model);
+void erase_rows(int from, int to, std::string& out) {
+    for (int row = std::max(1, from); row <= to; ++row) {
+        code_move(out, row, 1);
+        code_erase_row(out);
+    }
+}
+
+// Brings the cells up to `last_index` into the window by scrolling it, but
+// never so far that the cursor's cell leaves it; a cursor above the window
+// moves the view down instead (the rows are drawn anew).
+void keep_in_view(ScreenState& s, int last_index, int cursor, std::string& out) {
+    const int bottom = window_bottom(s.model);
+    const int cursor_row = answer_cell(s, cursor).row;
+    if (cursor_row < 1) {
+        s.answer.anchor_row += 1 - cursor_row;
+        erase_rows(1, bottom, out);
+        return;
+    }
+    const int over = std::min(answer_cell(s, last_index).row - bottom, cursor_row - 1);
     if (over <= 0) return;
     model_scroll_window(s.model, over, out);
     s.answer.anchor_row -= over;
@@ -25,10 +41,11 @@ void make_room(ScreenState& s, int last_index, std::string& out) {
 }
 
 void draw_cells(const ScreenState& s, const AnswerLine& line, int count, std::string& out) {
+    const int bottom = window_bottom(s.model);
     bool placed = false;
     for (int i = 0; i < count; ++i) {
         const CellPlace cell = answer_cell(s, i);
-        if (cell.row < 1) {
+        if (cell.row < 1 || cell.row > bottom) {
             placed = false;
             continue;
         }
@@ -39,9 +56,16 @@ void draw_cells(const ScreenState& s, const AnswerLine& line, int count, std::st
 }
 
 void place_model_cursor(ScreenState& s, CellPlace place, std::string& out) {
-    s.model.row = std::max(1, place.row);
+    s.model.row = std::clamp(place.row, 1, window_bottom(s.model));
     s.model.column = place.column;
     model_place_cursor(s.model, out);
+}
+
+// The place `offset` cells on from column 1 of `row`; a place right after a
+// full row stays on that row, at W + 1.
+CellPlace place_after(int row, int offset, int width) {
+    if (offset > 0 && offset % width == 0) return CellPlace{row + offset / width - 1, width + 1};
+    return CellPlace{row + offset / width, offset % width + 1};
 }
 
 }  // namespace
@@ -67,7 +91,7 @@ void answer_begin(ScreenState& s, std::string& out) {
 
 void answer_show(ScreenState& s, const AnswerLine& line, std::string& out) {
     const int cells = std::max(line.length, s.answer.shown);
-    make_room(s, std::max(cells - 1, line.cursor), out);
+    keep_in_view(s, std::max(cells - 1, line.cursor), line.cursor, out);
     draw_cells(s, line, cells, out);
     s.answer.shown = line.length;
     set_shape(s, line.insert, out);
@@ -75,9 +99,52 @@ void answer_show(ScreenState& s, const AnswerLine& line, std::string& out) {
 }
 
 void answer_finish(ScreenState& s, const AnswerLine& line, std::string& out) {
-    answer_show(s, line, out);
+    AnswerLine at_end = line;
+    at_end.cursor = line.length;
+    answer_show(s, at_end, out);
+    // The place after the last byte (W + 1 after a full row) stays in view.
+    const CellPlace end = answer_end(s, line.length);
+    const int over = end.row - window_bottom(s.model);
+    if (over > 0) {
+        model_scroll_window(s.model, over, out);
+        s.answer.anchor_row -= over;
+    }
     place_model_cursor(s, answer_end(s, line.length), out);
     s.answer.active = false;
+}
+
+int answer_prompt_row(const ScreenState& s, int prompt_cells) {
+    const int width = s.model.columns;
+    const int start = (s.answer.anchor_row - 1) * width + (s.answer.anchor_column - 1) - prompt_cells;
+    return start >= 0 ? start / width + 1 : 1;
+}
+
+void answer_relayout(ScreenState& s, int prompt_row_found, std::string_view prompt, const AnswerLine& line,
+                     std::string& out) {
+    const int bottom = window_bottom(s.model);
+    const int width = s.model.columns;
+    const int prompt_cells = static_cast<int>(prompt.size());
+    const int prompt_row = std::clamp(prompt_row_found, 1, bottom);
+    erase_rows(prompt_row, bottom, out);
+    code_move(out, prompt_row, 1);
+    int row = prompt_row;
+    int column = 1;
+    for (char c : prompt) {
+        if (column > width) {
+            ++row;
+            column = 1;
+            if (row > bottom) break;
+            code_move(out, row, 1);
+        }
+        append_glyph(out, static_cast<unsigned char>(c));
+        ++column;
+    }
+    const CellPlace anchor = place_after(prompt_row, prompt_cells, width);
+    s.answer.anchor_row = anchor.row;
+    s.answer.anchor_column = anchor.column;
+    s.answer.shown = 0;
+    s.shape = CursorShape::terminal_default;
+    answer_show(s, line, out);
 }
 
 }  // namespace korvel::console

@@ -201,11 +201,10 @@ DecodedKey decode_escape(std::string_view bytes, bool complete) {
     const auto second = static_cast<unsigned char>(bytes[1]);
     if (second == '[') return decode_csi(bytes, complete);
     if (second == 'O') return decode_ss3(bytes, complete);
-    if (second == kEsc) return key(KeyName::esc, 1);
-    // Alt with a key: a key without a character.
-    std::size_t used = 2;
-    while (second >= 0x80 && used < bytes.size() && is_continuation(static_cast<unsigned char>(bytes[used]))) ++used;
-    return key(KeyName::bell, used);
+    // Anything else after it (a key typed right after Esc, or what a
+    // terminal sends for Alt with a key) is Esc, then that key: the answer
+    // line has no Alt keys, and nothing typed is lost.
+    return key(KeyName::esc, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/key_decoder.hpp"
+#include "console/screen.hpp"
 #include "errors/error_numbers.hpp"
 #include "errors/raise.hpp"
 #include "platform/platform.hpp"
@@ -31,7 +32,13 @@ Keyboard g_keyboard;
 // Reads one more byte; false when none came in time or the terminal is gone.
 bool read_byte(int timeout_ms) {
     if (g_keyboard.ended) return false;
-    const int byte = platform::terminal().read_key_byte(timeout_ms);
+    int byte = platform::terminal().read_key_byte(timeout_ms);
+    while (byte == platform::kTerminalChanged) {
+        // Taken again after a stop, or resized: the screen follows, and the
+        // wait goes on.
+        screen_follow_terminal();
+        byte = platform::terminal().read_key_byte(timeout_ms);
+    }
     if (byte == platform::kEndOfKeys) g_keyboard.ended = true;
     if (byte < 0) return false;
     g_keyboard.bytes += static_cast<char>(byte);

@@ -25,6 +25,12 @@ EditorFeedback editor_end_group(LineEditor& editor) {
     return feedback;
 }
 
+AnswerLine editor_view(const LineEditor& editor) {
+    AnswerLine line = editor.line;
+    if (!store_text_group(line, editor.group, editor.group_size)) return editor.line;
+    return line;
+}
+
 EditorFeedback editor_feed(LineEditor& editor, Key key) {
     EditorFeedback feedback;
     if (key.name == KeyName::text) {

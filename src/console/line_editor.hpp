@@ -35,4 +35,8 @@ EditorFeedback editor_feed(LineEditor& editor, Key key);
 // Ends the group under way (keys from the keyboard: no further key waiting).
 EditorFeedback editor_end_group(LineEditor& editor);
 
+// The line as it will be once the group under way is stored (as it is, when
+// the group will be refused): what the screen shows while bytes are read.
+AnswerLine editor_view(const LineEditor& editor);
+
 }  // namespace korvel::console

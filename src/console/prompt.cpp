@@ -61,8 +61,14 @@ void read_answer_line(LineEditor& editor) {
     editor_start(editor);
     if (view.shown) screen_answer_begin();
     for (;;) {
-        const EditorFeedback feedback = editor_feed(editor, next_key());
+        const Key key = next_key();
+        const EditorFeedback feedback = editor_feed(editor, key);
         act_on(feedback, editor, view);
+        // Bytes of a redirected standard input show as they are read, as
+        // if typed, while their group is still under way.
+        if (!sides.stdin_console && view.shown && key.name == KeyName::text && editor.group_size > 0) {
+            screen_answer_show(editor_view(editor));
+        }
         if (feedback.step == EditorStep::break_key) {
             if (view.shown) screen_answer_finish(editor.line);
             // The break ends the run: the keys still waiting go with it.

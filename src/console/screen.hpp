@@ -2,6 +2,7 @@
 // The text screen of a console side: the cursor, the text window of all rows
 // but the bottom one, and the answer line shown after a prompt.
 
+#include <string>
 #include <string_view>
 
 #include "console/answer_line.hpp"
@@ -29,7 +30,14 @@ void screen_direct(std::string_view bytes);
 void screen_answer_begin();
 void screen_answer_show(const AnswerLine& line);
 void screen_answer_finish(const AnswerLine& line);  // cursor after its last byte
+// Other output while the line is read (an error raised in the middle of
+// it): the line is left whole in view, the cursor after its last byte.
+void screen_leave_answer(std::string& out);
 void screen_function_line(bool shown);
 bool screen_function_line_shown();
+
+// Takes up what happened to the terminal from outside (a stop and continue,
+// a resize): the keyboard calls it when a change interrupts its wait.
+void screen_follow_terminal();
 
 }  // namespace korvel::console

@@ -11,6 +11,7 @@ struct AnswerView {
     int anchor_row = 0;     // where its first byte goes (the column may be W + 1)
     int anchor_column = 0;
     int shown = 0;          // bytes on the screen
+    int cursor = 0;         // the terminal's cursor in the line (plain screens)
 };
 
 enum class CursorShape { terminal_default, overwrite, insert };
@@ -20,6 +21,7 @@ struct ScreenState {
     AnswerView answer;
     CursorShape shape = CursorShape::terminal_default;
     bool function_line = false;  // shown on the bottom row
+    bool plain = false;          // the terminal cannot address the cursor
 };
 
 }  // namespace korvel::console

@@ -1,7 +1,8 @@
 #include "platform/streams.hpp"
 
+#include "platform/run_signals.hpp"
+
 #include <cerrno>
-#include <csignal>
 #include <unistd.h>
 
 namespace korvel::platform {
@@ -49,26 +50,9 @@ public:
         }
     }
 
-    void begin_run() override {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGINT, &ignore, &saved_int_);
-        ::sigaction(SIGPIPE, &ignore, &saved_pipe_);
-        active_ = true;
-    }
+    void begin_run() override { catch_run_signals(); }
 
-    void end_run() override {
-        if (!active_) return;
-        ::sigaction(SIGINT, &saved_int_, nullptr);
-        ::sigaction(SIGPIPE, &saved_pipe_, nullptr);
-        active_ = false;
-    }
-
-private:
-    struct sigaction saved_int_ {};
-    struct sigaction saved_pipe_ {};
-    bool active_ = false;
+    void end_run() override { release_run_signals(); }
 };
 
 }  // namespace

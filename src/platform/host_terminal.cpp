@@ -9,17 +9,22 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
 #include "platform/cursor_report.hpp"
+#include "platform/run_signals.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_restore.hpp"
 
 namespace korvel::platform {
 namespace {
 
-constexpr int kCursorReportWait = 200;  // ms
+constexpr int kCursorReportWait = 200;   // ms: the layout waits this long
+constexpr int kLateReportWait = 1500;    // ms after the question: the end waits this long
+constexpr std::size_t kLongestReport = 16;
 constexpr std::string_view kAskCursor = "\x1b[6n";
 
 using Clock = std::chrono::steady_clock;
@@ -54,18 +59,24 @@ bool same_terminal(int a, int b) {
     return is_controlling_terminal(a) && is_controlling_terminal(b);
 }
 
-// Waits until fd can be read, at most timeout_ms (no limit when negative).
-bool readable(int fd, int timeout_ms) {
+enum class Ready { input, change, none };
+
+// Waits until fd can be read, or a change of the terminal is noted, at most
+// timeout_ms (no limit when negative).
+Ready wait_readable(int fd, int timeout_ms, bool with_changes) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    const int changes = with_changes ? terminal_changes_fd() : -1;
     for (;;) {
-        pollfd p{fd, POLLIN, 0};
+        pollfd p[2] = {{fd, POLLIN, 0}, {changes, POLLIN, 0}};
         const int wait = timeout_ms < 0 ? -1 : milliseconds_left(deadline);
-        const int ready = ::poll(&p, 1, wait);
-        if (ready > 0) return true;
-        if (ready == 0) return false;
-        if (errno != EINTR) return true;  // let the read report it
+        const int ready = ::poll(p, changes >= 0 ? 2 : 1, wait);
+        if (ready > 0) return (p[1].revents & POLLIN) != 0 ? Ready::change : Ready::input;
+        if (ready == 0) return Ready::none;
+        if (errno != EINTR) return Ready::input;  // let the read report it
     }
 }
+
+bool readable(int fd, int timeout_ms) { return wait_readable(fd, timeout_ms, false) == Ready::input; }
 
 void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -83,6 +94,18 @@ void write_all(int fd, std::string_view bytes) {
     }
 }
 
+// A descriptor of the same terminal whose writes never wait (a fresh open of
+// the device, so the shared descriptor's flags stay as they are).
+int open_nonblocking_twin(int fd) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+bool term_addresses_cursor() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 class HostTerminal final : public Terminal {
 public:
     bool open_keys() override {
@@ -90,9 +113,12 @@ public:
         if (::isatty(kStdinFd) != 1) return false;
         termios found{};
         if (::tcgetattr(kStdinFd, &found) != 0) return false;
-        catch_fatal_signals();
-        keep_modes(ModesSlot::keys, kStdinFd, found);
         const termios keys = key_mode(found);
+        {
+            const RunSignalsHeld held;
+            keep_modes(ModesSlot::keys, kStdinFd, found);
+            keep_key_mode(keys);
+        }
         ::tcsetattr(kStdinFd, TCSANOW, &keys);
         keys_fd_ = kStdinFd;
         keep_typed_ahead((found.c_iflag & ICRNL) != 0);
@@ -109,8 +135,9 @@ public:
             screen_fd_ = fd;
             screen_owned_ = true;
         }
-        catch_fatal_signals();
-        keep_screen(screen_fd_);
+        quick_fd_ = open_nonblocking_twin(screen_fd_);
+        const RunSignalsHeld held;
+        keep_screen(screen_fd_, quick_fd_);
         return true;
     }
 
@@ -120,8 +147,12 @@ public:
         return TerminalSize{ws.ws_row, ws.ws_col};
     }
 
+    bool addresses_cursor() override { return term_addresses_cursor(); }
+
+    TerminalChanges changes() override { return take_terminal_changes(); }
+
     CursorPlace cursor_place() override {
-        if (screen_fd_ < 0) return CursorPlace{};
+        if (screen_fd_ < 0 || report_pending_) return CursorPlace{};
         if (keys_fd_ >= 0 && same_terminal(keys_fd_, screen_fd_)) return ask_cursor(keys_fd_, true);
         return ask_cursor_elsewhere();
     }
@@ -139,16 +170,23 @@ public:
             return byte;
         }
         if (keys_fd_ < 0) return kEndOfKeys;
-        if (!readable(keys_fd_, timeout_ms)) return kNoKeyByte;
+        const Ready ready = wait_readable(keys_fd_, timeout_ms, true);
+        if (ready == Ready::change) return kTerminalChanged;
+        if (ready == Ready::none) return kNoKeyByte;
         for (;;) {
             unsigned char byte = 0;
             const ssize_t got = ::read(keys_fd_, &byte, 1);
-            if (got == 1) return byte;
+            if (got == 1) {
+                note_key_byte(byte);
+                return byte;
+            }
             if (got < 0 && errno == EINTR) continue;
             if (got < 0 && errno == EAGAIN) return kNoKeyByte;
             return kEndOfKeys;
         }
     }
+
+    void give_back_keys(std::string_view bytes) override { give_back_ += bytes; }
 
     void discard_keys() override {
         kept_.clear();
@@ -162,12 +200,22 @@ public:
     }
 
     void restore() override {
+        const int give_back_fd = report_fd_ >= 0 ? report_fd_ : (keys_fd_ >= 0 ? keys_fd_ : screen_fd_);
         {
-            FatalSignalsHeld held;
+            const RunSignalsHeld held;
+            await_late_report();
             put_back_terminal();
-            keep_screen(-1);
-            release_fatal_signals();
+            keep_screen(-1, -1);
+            forget_modes(ModesSlot::keys);
+            forget_modes(ModesSlot::brief);
         }
+        if (give_back_fd >= 0) put_into_input(give_back_fd, give_back_);
+        give_back_.clear();
+        if (report_fd_owned_) ::close(report_fd_);
+        report_fd_ = -1;
+        report_fd_owned_ = false;
+        if (quick_fd_ >= 0) ::close(quick_fd_);
+        quick_fd_ = -1;
         if (screen_owned_) ::close(screen_fd_);
         screen_fd_ = -1;
         screen_owned_ = false;
@@ -200,17 +248,32 @@ private:
         kept_ += early;
     }
 
+    // A report that comes late arrives among the keys (the keyboard passes
+    // over it); once it has come, the end need not wait for it.
+    void note_key_byte(unsigned char byte) {
+        if (!report_pending_) return;
+        recent_ += static_cast<char>(byte);
+        if (recent_.size() > kLongestReport) recent_.erase(0, recent_.size() - kLongestReport);
+        if (find_cursor_report(recent_).found) {
+            report_pending_ = false;
+            recent_.clear();
+        }
+    }
+
     // Sends the question and reads the answer from `fd`. With `keep`, the
-    // other bytes read are keys typed ahead and stay for read_key_byte.
+    // other bytes read are keys typed ahead and stay for read_key_byte;
+    // otherwise they belong to whatever reads the terminal after korvel.
+    // Without an answer in time, the report is awaited at the end.
     CursorPlace ask_cursor(int fd, bool keep) {
         write_all(screen_fd_, kAskCursor);
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCursorReportWait);
+        asked_at_ = Clock::now();
+        const Clock::time_point deadline = asked_at_ + std::chrono::milliseconds(kCursorReportWait);
         std::string read_so_far;
         for (;;) {
             const CursorReportFind report = find_cursor_report(read_so_far);
             if (report.found) {
                 read_so_far.erase(report.start, report.length);
-                if (keep) kept_ += read_so_far;
+                (keep ? kept_ : give_back_) += read_so_far;
                 return report.place;
             }
             const int left = milliseconds_left(deadline);
@@ -221,13 +284,24 @@ private:
             if (got <= 0) break;
             read_so_far.append(chunk, static_cast<std::size_t>(got));
         }
-        if (keep) kept_ += read_so_far;
+        // What came may be the report's first part: it is read again at
+        // the end, with the rest.
+        if (keep) {
+            kept_ += read_so_far;
+            for (char c : read_so_far) note_key_byte(static_cast<unsigned char>(c));
+        } else {
+            late_start_ = read_so_far;
+        }
+        report_pending_ = true;
+        report_fd_ = fd;
         return CursorPlace{};
     }
 
     // The screen's terminal is not the keyboard's: its answer is read there
-    // in a short-lived key mode. When something typed already waits on it,
-    // the question is not asked, so that nothing typed is swallowed.
+    // in a short-lived quiet mode. When something typed already waits on it,
+    // the question is not asked, so that nothing typed is swallowed. When the
+    // answer is late, the quiet mode stays until the end of the run, which
+    // reads it then.
     CursorPlace ask_cursor_elsewhere() {
         int fd = screen_fd_;
         bool own = false;
@@ -241,25 +315,77 @@ private:
         CursorPlace place;
         termios found{};
         if (::tcgetattr(fd, &found) == 0) {
-            keep_modes(ModesSlot::brief, fd, found);
             termios quiet = found;
             quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
             quiet.c_cc[VMIN] = 1;
             quiet.c_cc[VTIME] = 0;
-            ::tcsetattr(fd, TCSANOW, &quiet);
             int waiting = 0;
-            if (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0) place = ask_cursor(fd, false);
-            ::tcsetattr(fd, TCSANOW, &found);
-            forget_modes(ModesSlot::brief);
+            if (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0) {
+                {
+                    const RunSignalsHeld held;
+                    keep_modes(ModesSlot::brief, fd, found);
+                }
+                ::tcsetattr(fd, TCSANOW, &quiet);
+                place = ask_cursor(fd, false);
+                if (report_pending_) {
+                    report_fd_owned_ = own;
+                    return place;
+                }
+                ::tcsetattr(fd, TCSANOW, &found);
+                forget_modes(ModesSlot::brief);
+            }
         }
         if (own) ::close(fd);
         return place;
     }
 
+    // The end: a report still on its way is read before the modes go back,
+    // so that it is neither shown nor left as input; whatever else comes
+    // with it is given back.
+    void await_late_report() {
+        if (!report_pending_ || report_fd_ < 0) return;
+        const Clock::time_point deadline = asked_at_ + std::chrono::milliseconds(kLateReportWait);
+        std::string read_so_far = late_start_;
+        late_start_.clear();
+        for (;;) {
+            const CursorReportFind report = find_cursor_report(read_so_far);
+            if (report.found) {
+                read_so_far.erase(report.start, report.length);
+                break;
+            }
+            const int left = milliseconds_left(deadline);
+            if (left == 0 || !readable(report_fd_, left)) break;
+            char chunk[64];
+            const ssize_t got = ::read(report_fd_, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            read_so_far.append(chunk, static_cast<std::size_t>(got));
+        }
+        give_back_ += read_so_far;
+        report_pending_ = false;
+    }
+
+    // Into the terminal's input queue, as if typed (where the system allows
+    // it; otherwise the bytes are lost).
+    static void put_into_input(int fd, const std::string& bytes) {
+        for (char c : bytes) {
+            if (::ioctl(fd, TIOCSTI, &c) != 0) return;
+        }
+    }
+
     int keys_fd_ = -1;
     int screen_fd_ = -1;
     bool screen_owned_ = false;
+    int quick_fd_ = -1;
     std::string kept_;  // typed while the cursor position was asked
+
+    bool report_pending_ = false;  // asked, and not come yet
+    Clock::time_point asked_at_{};
+    int report_fd_ = -1;           // where it comes
+    bool report_fd_owned_ = false;
+    std::string late_start_;       // read while it was awaited, keys not kept
+    std::string recent_;           // the last key bytes, to see it come late
+    std::string give_back_;
 };
 
 }  // namespace

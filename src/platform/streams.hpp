@@ -29,8 +29,11 @@ struct Streams {
     // Writes n bytes: the count written or -errno. Never raises a signal.
     virtual long write(int handle, const void* buffer, std::size_t n) = 0;
 
-    // Start of the run: the interrupt key is ignored and a closed output pipe
-    // gives an error instead of ending the process. end_run undoes it.
+    // Start of the run: the signals of the run are taken over for its whole
+    // length (platform/run_signals.hpp): the interrupt key is ignored, a
+    // closed output pipe or a file past the size limit gives an error instead
+    // of ending the process, every signal that ends the process puts the
+    // terminal back first. end_run undoes it.
     virtual void begin_run() = 0;
     virtual void end_run() = 0;
 };

@@ -20,6 +20,13 @@ struct CursorPlace {
 // read_key_byte results that are not bytes.
 inline constexpr int kNoKeyByte = -1;    // nothing arrived in time
 inline constexpr int kEndOfKeys = -2;    // the terminal is gone
+inline constexpr int kTerminalChanged = -3;  // see changes()
+
+// What happened to the terminal from outside since it was last asked.
+struct TerminalChanges {
+    bool continued = false;  // korvel was stopped and has the terminal again
+    bool resized = false;    // the window has a new size
+};
 
 struct Terminal {
     virtual ~Terminal() = default;
@@ -37,6 +44,14 @@ struct Terminal {
     // Rows and columns of the screen.
     virtual TerminalSize size() = 0;
 
+    // False for a terminal that cannot address the cursor (TERM unset, empty
+    // or "dumb"): it is sent no control sequences at all.
+    virtual bool addresses_cursor() = 0;
+
+    // The changes since the last call (a stop and continue, a resize),
+    // cleared.
+    virtual TerminalChanges changes() = 0;
+
     // Asks the terminal where its cursor stands and waits about 200 ms for
     // the answer. Keys typed meanwhile are kept for read_key_byte.
     virtual CursorPlace cursor_place() = 0;
@@ -50,8 +65,13 @@ struct Terminal {
     virtual void set_restore_bytes(std::string_view bytes) = 0;
 
     // The next byte typed, waiting at most timeout_ms (no limit when
-    // negative): the byte, kNoKeyByte or kEndOfKeys.
+    // negative): the byte, kNoKeyByte, kEndOfKeys, or kTerminalChanged when
+    // a change came first.
     virtual int read_key_byte(int timeout_ms) = 0;
+
+    // Bytes typed that belong to whatever reads the terminal after korvel:
+    // put back into the terminal's input queue where the system allows it.
+    virtual void give_back_keys(std::string_view bytes) = 0;
 
     // Discards every byte typed and not read yet.
     virtual void discard_keys() = 0;

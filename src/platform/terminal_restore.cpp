@@ -1,11 +1,10 @@
 #include "platform/terminal_restore.hpp"
 
-#include "platform/ending_signal_hook.hpp"
-
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 #include <unistd.h>
 
@@ -14,8 +13,9 @@ namespace {
 
 constexpr int kSlots = 2;
 constexpr std::size_t kLongestRestore = 512;
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+// A screen that takes nothing for this long is given up.
+constexpr int kWriteAttempts = 25;
+constexpr long kWriteRetryNanoseconds = 10L * 1000 * 1000;
 
 struct SavedModes {
     volatile sig_atomic_t fd = -1;
@@ -23,7 +23,10 @@ struct SavedModes {
 };
 
 SavedModes g_saved[kSlots];
+termios g_key_mode{};
+volatile sig_atomic_t g_key_mode_kept = 0;
 volatile sig_atomic_t g_screen_fd = -1;
+volatile sig_atomic_t g_screen_nonblocking_fd = -1;
 
 // Two buffers: the one not in use is filled, then it becomes the one in use,
 // so a signal never sees half a text.
@@ -31,30 +34,46 @@ char g_restore[2][kLongestRestore];
 volatile sig_atomic_t g_restore_length[2] = {0, 0};
 volatile sig_atomic_t g_restore_in_use = 0;
 
-struct sigaction g_previous[kFatalCount];
-bool g_caught = false;
-
-void write_all(int fd, const char* bytes, std::size_t n) {
+// Writes without ever waiting long: a descriptor that does not block is
+// retried a few times while the terminal takes nothing, then given up.
+void write_bounded(const char* bytes, std::size_t n) {
+    const int quick = g_screen_nonblocking_fd;
+    const int fd = quick >= 0 ? quick : g_screen_fd;
+    if (fd < 0) return;
+    int attempts = 0;
     while (n > 0) {
         const ssize_t put = ::write(fd, bytes, n);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return;
+        if (put > 0) {
+            bytes += put;
+            n -= static_cast<std::size_t>(put);
+            attempts = 0;
+            continue;
         }
-        bytes += put;
-        n -= static_cast<std::size_t>(put);
+        if (put < 0 && errno == EINTR) continue;
+        if (quick < 0 || (put < 0 && errno != EAGAIN) || ++attempts > kWriteAttempts) return;
+        timespec pause{0, kWriteRetryNanoseconds};
+        ::nanosleep(&pause, nullptr);
     }
 }
 
-void on_fatal_signal(int signal_number) {
-    const int saved_errno = errno;
-    run_ending_signal_hook();
-    put_back_terminal();
-    errno = saved_errno;
-    // The handler was installed to reset itself and not to hold the signal
-    // off, so this ends the process by the signal's own action.
-    ::raise(signal_number);
+void send_restore_bytes() {
+    const int in_use = g_restore_in_use;
+    if (g_restore_length[in_use] > 0) {
+        write_bounded(g_restore[in_use], static_cast<std::size_t>(g_restore_length[in_use]));
+    }
 }
+
+// The short-lived modes were taken last, so they go back first.
+void put_back_modes(bool forget) {
+    for (int slot = kSlots - 1; slot >= 0; --slot) {
+        const int fd = g_saved[slot].fd;
+        if (fd < 0) continue;
+        ::tcsetattr(fd, TCSANOW, &g_saved[slot].modes);
+        if (forget) g_saved[slot].fd = -1;
+    }
+}
+
+bool in_foreground(int fd) { return fd >= 0 && ::tcgetpgrp(fd) == ::getpgrp(); }
 
 }  // namespace
 
@@ -67,9 +86,26 @@ void keep_modes(ModesSlot slot, int fd, const termios& modes) {
     saved.fd = fd;
 }
 
-void forget_modes(ModesSlot slot) { g_saved[static_cast<int>(slot)].fd = -1; }
+void forget_modes(ModesSlot slot) {
+    g_saved[static_cast<int>(slot)].fd = -1;
+    if (slot == ModesSlot::keys) g_key_mode_kept = 0;
+}
 
-void keep_screen(int fd) { g_screen_fd = fd; }
+void keep_key_mode(const termios& modes) {
+    g_key_mode_kept = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_key_mode = modes;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_key_mode_kept = 1;
+}
+
+void keep_screen(int fd, int nonblocking_fd) {
+    g_screen_fd = -1;
+    g_screen_nonblocking_fd = -1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_screen_nonblocking_fd = nonblocking_fd;
+    g_screen_fd = fd;
+}
 
 void keep_restore_bytes(std::string_view bytes) {
     const int spare = 1 - g_restore_in_use;
@@ -81,51 +117,30 @@ void keep_restore_bytes(std::string_view bytes) {
 }
 
 void put_back_terminal() {
-    const int in_use = g_restore_in_use;
-    const int screen = g_screen_fd;
-    if (screen >= 0 && g_restore_length[in_use] > 0) {
-        write_all(screen, g_restore[in_use], static_cast<std::size_t>(g_restore_length[in_use]));
-    }
+    send_restore_bytes();
     g_restore_length[0] = 0;
     g_restore_length[1] = 0;
-    // The short-lived modes were taken last, so they go back first.
-    for (int slot = kSlots - 1; slot >= 0; --slot) {
-        const int fd = g_saved[slot].fd;
-        if (fd < 0) continue;
-        ::tcsetattr(fd, TCSANOW, &g_saved[slot].modes);
-        g_saved[slot].fd = -1;
+    put_back_modes(true);
+    g_key_mode_kept = 0;
+}
+
+void put_back_terminal_for_stop() {
+    // Stopped in the background (a read or a mode change there): the
+    // terminal is the shell's, not korvel's, to set.
+    const int keys = g_saved[static_cast<int>(ModesSlot::keys)].fd;
+    if (!in_foreground(keys >= 0 ? static_cast<int>(keys) : static_cast<int>(g_screen_fd))) return;
+    send_restore_bytes();
+    put_back_modes(false);
+}
+
+bool take_terminal_again() {
+    const int keys = g_saved[static_cast<int>(ModesSlot::keys)].fd;
+    if (keys >= 0) {
+        if (!in_foreground(keys)) return false;
+        if (g_key_mode_kept != 0) ::tcsetattr(keys, TCSANOW, &g_key_mode);
+        return true;
     }
+    return in_foreground(g_screen_fd);
 }
-
-void catch_fatal_signals() {
-    if (g_caught) return;
-    for (int i = 0; i < kFatalCount; ++i) {
-        ::sigaction(kFatalSignals[i], nullptr, &g_previous[i]);
-        if (g_previous[i].sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = &on_fatal_signal;
-        sigemptyset(&action.sa_mask);
-        for (int other : kFatalSignals) sigaddset(&action.sa_mask, other);
-        sigdelset(&action.sa_mask, kFatalSignals[i]);
-        action.sa_flags = SA_RESETHAND | SA_NODEFER;
-        ::sigaction(kFatalSignals[i], &action, nullptr);
-    }
-    g_caught = true;
-}
-
-void release_fatal_signals() {
-    if (!g_caught) return;
-    for (int i = 0; i < kFatalCount; ++i) ::sigaction(kFatalSignals[i], &g_previous[i], nullptr);
-    g_caught = false;
-}
-
-FatalSignalsHeld::FatalSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : kFatalSignals) sigaddset(&held, signal_number);
-    ::sigprocmask(SIG_BLOCK, &held, &previous_);
-}
-
-FatalSignalsHeld::~FatalSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace korvel::platform

@@ -1,12 +1,13 @@
 #pragma once
-// What has to be put back on the terminal when the run ends, kept where a
-// fatal-signal handler can reach it: the terminal modes found at start, the
-// screen and the bytes it is sent last. put_back_terminal only uses calls that
-// are safe inside a signal handler.
+// What has to be put back on the terminal when the run ends or stops, kept
+// where a signal handler can reach it: the terminal modes found at start, the
+// key mode of the run, the screen and the bytes it is sent last. Everything
+// here that a handler calls uses only calls that are safe inside a signal
+// handler, and never blocks: the screen bytes go out through a descriptor of
+// their own that does not wait (output stopped by XOFF, a full link) and are
+// given up after a short bound.
 
 #include <string_view>
-
-#include <csignal>
 
 #include <termios.h>
 
@@ -20,7 +21,12 @@ enum class ModesSlot { keys = 0, brief = 1 };
 void keep_modes(ModesSlot slot, int fd, const termios& modes);
 void forget_modes(ModesSlot slot);
 
-void keep_screen(int fd);
+// The keyboard's modes while korvel has it, taken again after a stop.
+void keep_key_mode(const termios& modes);
+
+// The screen: the descriptor the run writes to and, when it could be opened,
+// one of the same terminal that does not wait (-1: none). -1, -1 forgets it.
+void keep_screen(int fd, int nonblocking_fd);
 // Replaces the bytes the screen is sent when the terminal is put back.
 void keep_restore_bytes(std::string_view bytes);
 
@@ -28,21 +34,13 @@ void keep_restore_bytes(std::string_view bytes);
 // afterwards nothing is kept. Safe inside a signal handler.
 void put_back_terminal();
 
-// TERM, HUP and QUIT put the terminal back first and then end the process by
-// the same signal. A signal ignored at start stays ignored.
-void catch_fatal_signals();
-void release_fatal_signals();
+// The same for a stop: everything stays kept, so that the run can take the
+// terminal again when it goes on. Safe inside a signal handler.
+void put_back_terminal_for_stop();
 
-// Holds off the fatal signals while the main flow puts the terminal back.
-class FatalSignalsHeld {
-public:
-    FatalSignalsHeld();
-    ~FatalSignalsHeld();
-    FatalSignalsHeld(const FatalSignalsHeld&) = delete;
-    FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
-
-private:
-    sigset_t previous_;
-};
+// After a stop: the key mode again, when korvel's process group is the
+// terminal's foreground group. True when the screen (or the keyboard) is
+// korvel's again. Safe inside a signal handler.
+bool take_terminal_again();
 
 }  // namespace korvel::platform

@@ -67,8 +67,6 @@ TEST(KeyDecoder, TheNamedKeysOfXtermAndVtTerminals) {
         {"\x1b[23$", KeyName::bell, "Shift+F11, rxvt"},
         {"\x1b[Z", KeyName::bell, "Shift+Tab"},
         {"\x1bOM", KeyName::enter, "keypad Enter"},
-        {"\x1bx", KeyName::bell, "Alt+x"},
-        {"\x1b\xc3\xa9", KeyName::bell, "Alt+e-acute"},
         {"\x7f", KeyName::backspace, "Backspace"},
         {"\x08", KeyName::backspace, "Ctrl+H"},
         {"\r", KeyName::enter, "Enter"},
@@ -86,6 +84,36 @@ TEST(KeyDecoder, TheNamedKeysOfXtermAndVtTerminals) {
         EXPECT_EQ(decoded.status, Decoding::key) << c.what;
         EXPECT_EQ(decoded.key.name, c.key) << c.what;
         EXPECT_EQ(decoded.used, c.bytes.size()) << c.what;
+    }
+}
+
+// Esc typed quickly before another key (or Alt with a key, which terminals
+// send the same way): Esc, then the key on its own, nothing lost.
+TEST(KeyDecoder, EscFollowedAtOnceByAKeyIsEscThenThatKey) {
+    struct Case {
+        std::string bytes;
+        Key then;
+        std::size_t then_used;
+    };
+    const Case cases[] = {
+        {"\x1b" "a", text_key('a'), 1},
+        {"\x1b" "A", text_key('A'), 1},
+        {"\x1b" " ", text_key(' '), 1},
+        {"\x1b\xc3\xa9", text_key(0x82), 2},  // e-acute
+        {"\x1b\r", named_key(KeyName::enter), 1},
+        {"\x1b\x1b[D", named_key(KeyName::left), 3},
+        {"\x1b\x7f", named_key(KeyName::backspace), 1},
+    };
+    for (const Case& c : cases) {
+        const DecodedKey esc = decode_key(c.bytes, false);
+        EXPECT_EQ(esc.status, Decoding::key) << c.bytes.substr(1);
+        EXPECT_EQ(esc.key.name, KeyName::esc) << c.bytes.substr(1);
+        ASSERT_EQ(esc.used, 1u) << c.bytes.substr(1);
+        const DecodedKey then = decode_key(std::string_view(c.bytes).substr(1), false);
+        EXPECT_EQ(then.status, Decoding::key) << c.bytes.substr(1);
+        EXPECT_EQ(then.key.name, c.then.name) << c.bytes.substr(1);
+        EXPECT_EQ(then.key.byte, c.then.byte) << c.bytes.substr(1);
+        EXPECT_EQ(then.used, c.then_used) << c.bytes.substr(1);
     }
 }
 

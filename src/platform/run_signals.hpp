@@ -1,0 +1,44 @@
+#pragma once
+// The signals of a run, installed at its start for the whole run (whatever
+// the console sides) and put back at its end:
+//  - INT, PIPE and XFSZ are ignored (the interrupt key is a key of the
+//    prompt, a closed output pipe and a file past the size limit give errors
+//    of the calls that meet them);
+//  - every other signal whose default ends the process first runs the
+//    ending-signal hook (documents keep their complete lines), puts the
+//    terminal back, and then ends the process by the same signal;
+//  - TSTP, TTIN and TTOU put the terminal back and stop; CONT takes it
+//    again; WINCH notes a new size. These two are changes of the terminal
+//    that the console takes up at its next step.
+// A signal ignored at start stays ignored.
+
+#include <csignal>
+
+#include "platform/terminal.hpp"
+
+namespace korvel::platform {
+
+void catch_run_signals();
+void release_run_signals();
+
+// Holds off the signals above (not the faults) while the main flow changes
+// what their handlers use.
+class RunSignalsHeld {
+public:
+    RunSignalsHeld();
+    ~RunSignalsHeld();
+    RunSignalsHeld(const RunSignalsHeld&) = delete;
+    RunSignalsHeld& operator=(const RunSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// The changes since the last call, cleared.
+TerminalChanges take_terminal_changes();
+
+// A descriptor that is readable while changes wait (for a poll that waits
+// for keys); -1 before catch_run_signals.
+int terminal_changes_fd();
+
+}  // namespace korvel::platform
