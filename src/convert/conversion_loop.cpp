@@ -71,6 +71,10 @@ void write_pending_line(ConverterState& state) {
 }  // namespace
 
 void convert_document(ConverterState& state) {
+    // An input name the name rules refuse is refused before the output is
+    // touched (a name both refuse is left to the clearing open).
+    set_call_site(site::kOpenInput);
+    files::check_name_for_reading(state.input_name, state.output_name);
     clear_output(state);
     set_call_site(site::kOpenInput);
     files::open_for_reading(state.input_name, kInputChannel);

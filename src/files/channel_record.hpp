@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_system.hpp"
+
 namespace korvel::files {
 
 enum class Mode : std::uint8_t { reading = 1, writing = 2, appending = 8 };
@@ -42,6 +44,7 @@ struct ChannelRecord {
     std::unique_ptr<unsigned char[]> buffer;  // kHostBlock bytes
     std::unique_ptr<std::uint64_t[]> marks;   // reading a document on disk: its line bytes, one bit each
     std::string full_path_name;
+    platform::FileIdentity identity;  // the document's identity on the host (none for a device)
 };
 
 }  // namespace korvel::files

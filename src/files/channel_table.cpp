@@ -1,6 +1,8 @@
 #include "files/channel_table.hpp"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "strings/string_store.hpp"
 #include "platform/dos_names.hpp"
@@ -17,28 +19,25 @@ namespace {
 
 using detail::g_channels;
 
-// Closes a handle that no record holds yet, on the way out of a scope.
-class LooseHandle {
-public:
-    explicit LooseHandle(int handle) : handle_(handle) {}
-    ~LooseHandle() {
-        if (handle_ >= 0) platform::files().close(handle_);
-    }
-    LooseHandle(const LooseHandle&) = delete;
-    LooseHandle& operator=(const LooseHandle&) = delete;
-    int adopt() {
-        const int h = handle_;
-        handle_ = -1;
-        return h;
-    }
+std::vector<std::string>& removed_names() {
+    static std::vector<std::string> names;
+    return names;
+}
 
-private:
-    int handle_;
-};
+auto find_removed(const std::string& full_path_name) {
+    auto& names = removed_names();
+    return std::find_if(names.begin(), names.end(),
+                        [&](const std::string& name) { return platform::same_name(name, full_path_name); });
+}
 
 }  // namespace
 
-ChannelRecord& create_record(int channel, Mode mode, int handle, std::string full_path_name) {
+LooseHandle::~LooseHandle() {
+    if (handle_ >= 0) platform::files().close(handle_);
+}
+
+ChannelRecord& create_record(int channel, Mode mode, int handle, std::string full_path_name,
+                             const platform::FileIdentity& identity) {
     LooseHandle loose(handle);
     auto record = std::make_unique<ChannelRecord>();
     record->buffer = std::make_unique_for_overwrite<unsigned char[]>(kHostBlock);
@@ -49,6 +48,7 @@ ChannelRecord& create_record(int channel, Mode mode, int handle, std::string ful
     record->handle = loose.adopt();
     record->buffer_size = kDiskBuffer;
     record->full_path_name = std::move(full_path_name);
+    record->identity = identity;
     auto& slot = g_channels[static_cast<std::size_t>(channel)];
     slot = std::move(record);
     return *slot;
@@ -70,6 +70,7 @@ void release_channel(int channel) noexcept {
 
 void release_all_channels() noexcept {
     for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) release_channel(channel);
+    removed_names().clear();
 }
 
 bool open_elsewhere(const std::string& full_path_name, bool writers_only) {
@@ -78,6 +79,28 @@ bool open_elsewhere(const std::string& full_path_name, bool writers_only) {
         if (platform::same_name(record->full_path_name, full_path_name)) return true;
     }
     return false;
+}
+
+
+bool open_elsewhere(const platform::FileIdentity& identity, bool writers_only) {
+    for (const auto& record : g_channels) {
+        if (!record || (writers_only && record->mode == Mode::reading)) continue;
+        if (platform::same_file(record->identity, identity)) return true;
+    }
+    return false;
+}
+
+void note_removed(const std::string& full_path_name) {
+    if (find_removed(full_path_name) == removed_names().end()) removed_names().push_back(full_path_name);
+}
+
+void note_created(const std::string& full_path_name) {
+    auto& names = removed_names();
+    if (const auto at = find_removed(full_path_name); at != names.end()) names.erase(at);
+}
+
+bool removed_by_this_run(const std::string& full_path_name) {
+    return find_removed(full_path_name) != removed_names().end();
 }
 
 }  // namespace korvel::files

@@ -39,16 +39,24 @@ constexpr long long kTailSearched = 128;  // bytes searched for the end mark whe
     }
 }
 
-// The checks both open operations make before they ask anything of the
-// system; the full path name to open.
-std::string checked_name(std::string_view name, int channel, Mode mode) {
-    if (channel < 0 || channel > kLastChannel || name.empty()) raise_error(errors::kBadFileNameOrNumber);
+// The name checks of both open operations: the device word the name is, or
+// else (none) its full path name, which may hold no pattern.
+DeviceWord check_name(std::string_view name, FullPathName& full) {
+    if (name.empty()) raise_error(errors::kBadFileNameOrNumber);
     const DeviceWord word = device_word(name);
-    FullPathName full;
     if (word == DeviceWord::none) {
         full = full_path_name(name);
         if (full.pattern) raise_error(errors::kBadFileName);
     }
+    return word;
+}
+
+// The checks both open operations make before they ask anything of the
+// system; the full path name to open.
+std::string checked_name(std::string_view name, int channel, Mode mode) {
+    if (channel < 0 || channel > kLastChannel) raise_error(errors::kBadFileNameOrNumber);
+    FullPathName full;
+    const DeviceWord word = check_name(name, full);
     if (channel == 0) raise_error(errors::kBadFileNameOrNumber);
     if (find_channel(channel) != nullptr) raise_error(errors::kFileAlreadyOpen);
     if (word != DeviceWord::none) refuse_device(word);
@@ -56,6 +64,19 @@ std::string checked_name(std::string_view name, int channel, Mode mode) {
     // other channel while it is open for appending or writing.
     if (open_elsewhere(full.path, mode == Mode::reading)) raise_error(errors::kFileAlreadyOpen);
     return std::move(full.path);
+}
+
+// The same check by the identity of the document just opened, so that two
+// names of one file conflict as one name does; then the document's lock,
+// taken before a byte of it is read or written. Either refusal closes the
+// handle.
+void claim_document(const LooseHandle& handle, const platform::FileIdentity& identity, Mode mode) {
+    if (open_elsewhere(identity, mode == Mode::reading)) raise_error(errors::kFileAlreadyOpen);
+    const HostReply locked = platform::files().lock(handle.handle(), mode != Mode::reading);
+    if (!locked.ok()) {
+        raise_error(refusal_number(locked, locked.sharing_or_lock() ? errors::kPermissionDenied
+                                                                    : errors::kPathFileAccessError));
+    }
 }
 
 // A character device gets a 1-byte buffer, and a channel appending to one
@@ -91,28 +112,60 @@ int denied_error(const HostReply& reply) {
                                                                          : errors::kPathFileAccessError));
 }
 
-// Creates the missing document and opens it again with read and write access.
+// A document that another process made (or changed) while this run was
+// on its way to it: a sharing violation.
+[[noreturn]] void made_meanwhile() { raise_error(errors::kPermissionDenied); }
+
+// Creates the missing document and opens it again with read and write
+// access; the handle, which must hold the file just created.
 int create_and_open(const std::string& path) {
     platform::FileSystem& fs = platform::files();
     const HostReply created = fs.create(path);
     if (!created.ok()) {
-        const bool no_entry = created.code == dos::kAccessDenied && created.extended == dos::kNoDirectoryEntry;
-        raise_error(refusal_number(created, no_entry ? errors::kTooManyFiles : errors::kPathFileAccessError));
+        int ordinary = errors::kPathFileAccessError;
+        if (created.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
+        if (created.code == dos::kAccessDenied) {
+            if (created.extended == dos::kNoDirectoryEntry) ordinary = errors::kTooManyFiles;
+            if (created.sharing_or_lock()) ordinary = errors::kPermissionDenied;
+        }
+        raise_error(refusal_number(created, ordinary));
     }
+    const platform::FileIdentity made = fs.identity(static_cast<int>(created.value));
     const HostReply closed = fs.close(static_cast<int>(created.value));
     if (!closed.ok()) raise_error(refusal_number(closed, errors::kPathFileAccessError));
+    note_created(path);
     const HostReply again = fs.open(path, Access::read_write);
-    if (again.ok()) return static_cast<int>(again.value);
+    if (again.ok()) {
+        LooseHandle handle(static_cast<int>(again.value));
+        const platform::FileIdentity opened = fs.identity(handle.handle());
+        if (made.known && !platform::same_file(made, opened)) made_meanwhile();
+        return handle.adopt();
+    }
     if (!beyond_table(again) && again.code == dos::kAccessDenied) open_write_only(path);
-    raise_error(refusal_number(again, again.code == dos::kNoSuchFile ? errors::kFileNotFound
-                                                                     : errors::kPathFileAccessError));
+    int ordinary = errors::kPathFileAccessError;
+    if (again.code == dos::kNoSuchFile) ordinary = errors::kFileNotFound;
+    if (again.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
+    raise_error(refusal_number(again, ordinary));
 }
 
-int open_read_write(const std::string& path) {
+// Opens the document with read and write access, creating it when it is
+// missing; the handle, and whether this open created the document.
+int open_read_write(const std::string& path, bool& created) {
+    created = false;
     const HostReply handle = platform::files().open(path, Access::read_write);
-    if (handle.ok()) return static_cast<int>(handle.value);
+    if (handle.ok()) {
+        // This run removed it: another process has made it again since.
+        if (removed_by_this_run(path)) {
+            platform::files().close(static_cast<int>(handle.value));
+            made_meanwhile();
+        }
+        return static_cast<int>(handle.value);
+    }
     if (!beyond_table(handle)) {
-        if (handle.code == dos::kNoSuchFile) return create_and_open(path);
+        if (handle.code == dos::kNoSuchFile) {
+            created = true;
+            return create_and_open(path);
+        }
         if (handle.code == dos::kAccessDenied) open_write_only(path);
     }
     int ordinary = errors::kPathFileAccessError;
@@ -128,11 +181,13 @@ void seek_or_63(int handle, long long offset, From from, long long& position) {
 }
 
 // Sets the file pointer to the first byte 26 of the document's last 128
-// bytes, or else to its end. The buffer is left empty.
-void seek_append_position(ChannelRecord& record) {
+// bytes, or else to its end. The buffer is left empty. A document this open
+// created must still be empty: bytes in it were written by another process.
+void seek_append_position(ChannelRecord& record, bool created) {
     long long size = 0;
     seek_or_63(record.handle, 0, From::end, size);
     if (size == 0) return;
+    if (created) made_meanwhile();
     long long start = std::max(0LL, size - kTailSearched);
     seek_or_63(record.handle, start, From::start, start);
 
@@ -161,15 +216,18 @@ void seek_append_position(ChannelRecord& record) {
 
 void open_for_reading(strings::StrArg name, int channel) {
     std::string path = checked_name(name.view(), channel, Mode::reading);
-    const HostReply handle = platform::files().open(path, Access::read);
-    if (!handle.ok()) {
+    const HostReply opened = platform::files().open(path, Access::read);
+    if (!opened.ok()) {
         int ordinary = errors::kFileNotFound;  // the missing document above all
-        if (handle.code == dos::kPathNotFound) ordinary = errors::kPathNotFound;
-        if (handle.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
-        if (handle.code == dos::kAccessDenied) ordinary = denied_error(handle);
-        raise_error(refusal_number(handle, ordinary));
+        if (opened.code == dos::kPathNotFound) ordinary = errors::kPathNotFound;
+        if (opened.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
+        if (opened.code == dos::kAccessDenied) ordinary = denied_error(opened);
+        raise_error(refusal_number(opened, ordinary));
     }
-    ChannelRecord& record = create_record(channel, Mode::reading, static_cast<int>(handle.value), std::move(path));
+    LooseHandle handle(static_cast<int>(opened.value));
+    const platform::FileIdentity identity = platform::files().identity(handle.handle());
+    claim_document(handle, identity, Mode::reading);
+    ChannelRecord& record = create_record(channel, Mode::reading, handle.adopt(), std::move(path), identity);
     ChannelGuard opening(channel);
     record.data_available = true;
     device_test(record);
@@ -179,13 +237,31 @@ void open_for_reading(strings::StrArg name, int channel) {
 
 void open_for_appending(strings::StrArg name, int channel) {
     std::string path = checked_name(name.view(), channel, Mode::appending);
-    const int handle = open_read_write(path);
-    ChannelRecord& record = create_record(channel, Mode::appending, handle, std::move(path));
+    bool created = false;
+    LooseHandle handle(open_read_write(path, created));
+    const platform::FileIdentity identity = platform::files().identity(handle.handle());
+    claim_document(handle, identity, Mode::appending);
+    ChannelRecord& record = create_record(channel, Mode::appending, handle.adopt(), std::move(path), identity);
     ChannelGuard opening(channel);
     device_test(record);
-    if (!record.character_device) seek_append_position(record);
+    if (!record.character_device) seek_append_position(record, created);
     opening.keep();
     name.consume();
+}
+
+void check_name_for_reading(strings::StrArg name, strings::StrArg opened_first) {
+    FullPathName full;
+    try {
+        check_name(opened_first.view(), full);
+    } catch (const errors::RunError&) {
+        // Refused there as well: the open of that name gives its own report.
+        name.consume();
+        opened_first.consume();
+        return;
+    }
+    check_name(name.view(), full);
+    name.consume();
+    opened_first.consume();
 }
 
 }  // namespace korvel::files

@@ -15,6 +15,14 @@ void open_for_reading(strings::StrArg name, int channel);
 // else after its last byte.
 void open_for_appending(strings::StrArg name, int channel);
 
+// Tests a name against the name rules of opening it for reading (an empty
+// name, the device words, the full path name, a pattern), touching no file,
+// before the name `opened_first` is opened for appending. A name both
+// refuse is left to that open, whose own report it then is; otherwise the
+// refusal of `name` is raised here. So a name whose input the rules refuse
+// is refused before the output name is created, written or deleted.
+void check_name_for_reading(strings::StrArg name, strings::StrArg opened_first);
+
 // True once a reading channel has met its end; consumes nothing.
 bool at_end_of_file(int channel);
 

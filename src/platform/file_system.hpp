@@ -69,8 +69,10 @@ enum class HostCall {
     find_first,
     find_next,
     current_directory,
+    identity,
+    lock,
 };
-inline constexpr int kHostCalls = 12;
+inline constexpr int kHostCalls = 14;
 
 // The DOS error codes of a refused call, and the extended errors that tell
 // some refusals apart.
@@ -109,6 +111,20 @@ struct HostReply {
 // errors and critical errors.
 HostReply host_refusal(int error, HostCall call);
 
+// Which file an open handle holds, whatever the name it was opened by: two
+// handles on one document (through two names of it, or one name twice) have
+// the same identity. Devices have none.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool known = false;  // false: a device, or nothing could be learnt
+};
+
+// Whether two identities are known and name one document.
+inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
+    return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
 // Device information of a handle: this bit is set for a character device.
 inline constexpr unsigned kCharacterDevice = 0x80;
 // Set in the device information written back to put a device in raw mode.
@@ -117,7 +133,7 @@ inline constexpr unsigned kRawMode = 0x20;
 // The transfer area of a directory search: the name found, and where the
 // search stands.
 struct SearchArea {
-    std::string name;                  // the entry found, as it stands on the host
+    std::string name;                  // the entry found, as a full path name writes it
     std::vector<std::string> pending;  // entries found but not yet reported
 };
 
@@ -125,11 +141,17 @@ struct FileSystem {
     virtual ~FileSystem() = default;
 
     // Opens a document with the given access; the handle. A directory is
-    // refused (access denied) whatever the access.
+    // refused (access denied) whatever the access. Nothing is ever written
+    // through a link: with write access, a name that is a symbolic link
+    // (dangling or not), or a regular file with more than one name (hard
+    // links), is refused as access denied, and nothing is changed. Reading
+    // follows symbolic links.
     virtual HostReply open(std::string_view path, Access access) = 0;
 
-    // Creates a normal file of 0 bytes (an existing one is emptied) and opens
-    // it for reading and writing; the handle.
+    // Creates a new normal file of 0 bytes and opens it for reading and
+    // writing; the handle. An entry of that name that is there after all
+    // (another process made it since it was found missing, or a link) is
+    // left as it is and refused: access denied, as a sharing violation.
     virtual HostReply create(std::string_view path) = 0;
 
     virtual HostReply close(int handle) = 0;
@@ -143,7 +165,9 @@ struct FileSystem {
     // Moves the file pointer; the new position from the start.
     virtual HostReply seek(int handle, long long offset, From from) = 0;
 
-    // Deletes a file.
+    // Deletes a file: the entry itself, never what a symbolic link leads to.
+    // A document that another process holds locked is refused (access
+    // denied, as a sharing violation) and kept.
     virtual HostReply remove(std::string_view path) = 0;
 
     // The device information of a handle (kCharacterDevice for a device).
@@ -163,8 +187,21 @@ struct FileSystem {
     virtual bool drive_exists(char drive) = 0;
 
     // The current directory of a drive: the path from its root, without a
-    // leading separator, components separated by "\" ("" at the root).
+    // leading separator, components separated by "\" ("" at the root). Its
+    // bytes map back onto the host's exactly (see host_paths.hpp): a "\" or
+    // "|" within a component is written as "|5C" or "|7C".
     virtual HostReply current_directory(char drive, std::string& directory) = 0;
+
+    // The identity of the document an open handle holds. A file system that
+    // cannot tell gives none (documents are then told apart by name alone).
+    virtual FileIdentity identity(int /*handle*/) { return {}; }
+
+    // Takes the advisory lock of the document an open handle holds, shared
+    // (reading) or exclusive (writing), without waiting; it lasts until the
+    // handle is closed. A conflicting lock that another holds is refused:
+    // access denied, as a lock violation. Devices take no lock. A file
+    // system without locks grants every one.
+    virtual HostReply lock(int /*handle*/, bool /*exclusive*/) { return {}; }
 };
 
 FileSystem& host_file_system();

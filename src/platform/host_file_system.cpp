@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,15 +43,68 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
     }
 }
 
-// A directory is no document: opening one by name is refused.
-HostReply document_handle(int fd, HostCall call) {
-    if (fd < 0) return host_refusal(errno, call);
+// A directory is no document: opening one by name is refused. A document
+// opened to be written is never one reached through a second name.
+HostReply document_handle(int fd, HostCall call, bool writing) {
+    if (fd < 0) {
+        // With O_NOFOLLOW the name itself is a symbolic link.
+        if (writing && errno == ELOOP) return host_refusal(EACCES, call);
+        return host_refusal(errno, call);
+    }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return host_refusal(EISDIR, call);
+    if (::fstat(fd, &st) == 0) {
+        const bool linked = writing && S_ISREG(st.st_mode) && st.st_nlink > 1;
+        if (S_ISDIR(st.st_mode) || linked) {
+            ::close(fd);
+            return host_refusal(linked ? EACCES : EISDIR, call);
+        }
     }
     return given(fd);
+}
+
+int flock_retrying(int fd, int operation) {
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
+// The lock of a regular file (none for anything else); 0 or the errno.
+int lock_document(int fd, bool exclusive) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return 0;
+    return flock_retrying(fd, exclusive ? LOCK_EX : LOCK_SH);
+}
+
+// Unlinks a name. A regular file is first locked, so that a document that
+// another process is reading or writing is kept; the lock goes with the
+// descriptor once the entry is gone. A file this process may not open (no
+// read permission) is removed without: no process of this user can be
+// writing it through korvel.
+int remove_entry(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    int fd = -1;
+    if (S_ISREG(st.st_mode)) {
+        fd = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | kOpenFlags);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) return errno;
+        if (fd >= 0) {
+            struct stat held {};
+            int error = flock_retrying(fd, LOCK_EX);
+            // The name may have been given to another file meanwhile.
+            if (error == 0 && (::fstat(fd, &held) != 0 || held.st_ino != st.st_ino || held.st_dev != st.st_dev)) {
+                error = EAGAIN;
+            }
+            if (error != 0) {
+                ::close(fd);
+                return error;
+            }
+        }
+    }
+    const int error = ::unlink(path.c_str()) == 0 ? 0 : errno;
+    if (fd >= 0) ::close(fd);
+    return error;
 }
 
 bool is_normal_file(const std::string& directory, std::string_view name) {
@@ -66,18 +120,22 @@ public:
     HostReply open(std::string_view path, Access access) override {
         const HostPath host = resolve_host_path(path);
         if (host.error != 0) return refused_path(host, HostCall::open);
-        const int mode = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
-        return document_handle(open_retrying(host.path.c_str(), mode | kOpenFlags), HostCall::open);
+        const bool writing = access != Access::read;
+        int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
+        if (writing) flags |= O_NOFOLLOW;
+        return document_handle(open_retrying(host.path.c_str(), flags | kOpenFlags), HostCall::open, writing);
     }
 
     HostReply create(std::string_view path) override {
         const HostPath host = resolve_host_path(path);
-        // A new file takes the name as it stands; an existing one is emptied.
+        // A new file takes the name as it stands. An entry that is there
+        // after all is not touched: O_EXCL refuses it, a link included.
         if (host.error != 0 && (host.error != ENOENT || host.missing_directory)) {
             return refused_path(host, HostCall::create);
         }
-        return document_handle(open_retrying(host.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | kOpenFlags, 0666),
-                               HostCall::create);
+        return document_handle(
+            open_retrying(host.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666),
+            HostCall::create, true);
     }
 
     HostReply close(int handle) override {
@@ -120,7 +178,7 @@ public:
     HostReply remove(std::string_view path) override {
         const HostPath host = resolve_host_path(path);
         if (host.error != 0) return refused_path(host, HostCall::remove);
-        if (::unlink(host.path.c_str()) != 0) return host_refusal(errno, HostCall::remove);
+        if (const int error = remove_entry(host.path); error != 0) return host_refusal(error, HostCall::remove);
         return given(0);
     }
 
@@ -149,13 +207,18 @@ public:
         }
         DIR* dir = ::opendir(directory.c_str());
         if (dir == nullptr) return host_refusal(errno, HostCall::find_first);
-        while (const dirent* entry = ::readdir(dir)) {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr) break;
             const std::string_view name(entry->d_name);
             // Names beginning with "." are the host's hidden entries.
             if (name.empty() || name[0] == '.') continue;
             if (matches_pattern(wanted, name) && is_normal_file(directory, name)) area.pending.emplace_back(name);
         }
+        const int listing = errno;
         ::closedir(dir);
+        if (listing != 0) return host_refusal(listing, HostCall::find_first);
         // Reported in byte order; the next one is taken from the back.
         std::sort(area.pending.begin(), area.pending.end(), std::greater<>());
         return find_next(area);
@@ -163,7 +226,7 @@ public:
 
     HostReply find_next(SearchArea& area) override {
         if (area.pending.empty()) return host_refusal(ENOENT, HostCall::find_next);
-        area.name = std::move(area.pending.back());
+        area.name = dos_path_text(area.pending.back());
         area.pending.pop_back();
         return given(0);
     }
@@ -179,8 +242,22 @@ public:
         const std::string_view cwd(buffer);
         // getcwd names an unreachable directory with a leading "(".
         if (cwd.empty() || cwd[0] != '/') return host_refusal(ENOENT, HostCall::current_directory);
-        directory.assign(cwd.substr(1));
-        std::replace(directory.begin(), directory.end(), '/', '\\');
+        directory = dos_path_text(cwd.substr(1));
+        return given(0);
+    }
+
+    FileIdentity identity(int handle) override {
+        struct stat st {};
+        FileIdentity id;
+        if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return id;
+        id.device = static_cast<std::uint64_t>(st.st_dev);
+        id.inode = static_cast<std::uint64_t>(st.st_ino);
+        id.known = true;
+        return id;
+    }
+
+    HostReply lock(int handle, bool exclusive) override {
+        if (const int error = lock_document(handle, exclusive); error != 0) return host_refusal(error, HostCall::lock);
         return given(0);
     }
 };

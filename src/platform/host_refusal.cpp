@@ -45,8 +45,9 @@ HostReply host_refusal(int error, HostCall call) {
         return code(dos::kAccessDenied);
     case EBUSY:
     case ETXTBSY:
+    case EEXIST:  // a create meets an entry another process made meanwhile
         return code(dos::kAccessDenied, dos::kSharingViolation);
-    case EAGAIN:
+    case EAGAIN:  // EWOULDBLOCK: a lock another holds
         return code(dos::kAccessDenied, dos::kLockViolation);
     case ENOSPC:
     case EDQUOT:

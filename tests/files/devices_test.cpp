@@ -64,12 +64,14 @@ TEST_F(DevicesTest, AppendingToADeviceMakesAWritingChannelThatLeavesOutByte26) {
     ::close(reader);
 }
 
-TEST_F(DevicesTest, TheNullDeviceThroughALinkTakesEverythingAndGivesNothing) {
-    ASSERT_EQ(::symlink("/dev/null", path("NUL.MTH").c_str()), 0);
-    open_for_appending("NUL.MTH", 1);
+TEST_F(DevicesTest, TheNullDeviceTakesEverythingAndGivesNothing) {
+    open_for_appending("\\DEV\\NULL", 1);
     const std::string many(300000, 'n');
     write_line(1, std::string_view(many));
-    open_for_reading("\\dev\\null", 2);
+    // Reading follows a link; nothing is ever written through one.
+    ASSERT_EQ(::symlink("/dev/null", path("NUL.MTH").c_str()), 0);
+    EXPECT_EQ(raised([] { open_for_appending("NUL.MTH", 2); }), errors::kPathFileAccessError);
+    open_for_reading("NUL.MTH", 2);
     EXPECT_TRUE(at_end_of_file(2));
     close_all_channels();
     EXPECT_EQ(strings::string_store().carved, 0);

@@ -160,8 +160,11 @@ TEST_F(HostFaultsTest, NoHandleLeftIsTooManyFiles) {
     testing::NoHandleLeft no_handle;
     EXPECT_EQ(raised([] { open_for_reading("DOC.MTH", 1); }), errors::kTooManyFiles);
     EXPECT_EQ(raised([] { open_for_appending("DOC.MTH", 1); }), errors::kTooManyFiles);
-    // A create refused for want of a handle is an access error.
-    EXPECT_EQ(raised([] { open_for_appending("NEW.MTH", 1); }), errors::kPathFileAccessError);
+    // A missing name is looked for among the directory's entries, which
+    // needs a handle too.
+    EXPECT_EQ(raised([] { open_for_appending("NEW.MTH", 1); }), errors::kTooManyFiles);
+    EXPECT_EQ(raised([] { open_for_reading("doc.mth", 1); }), errors::kTooManyFiles);
+    EXPECT_FALSE(file_exists(path("NEW.MTH")));
 }
 
 TEST_F(HostFaultsTest, AProgramRunningFromTheFileIsASharingViolation) {

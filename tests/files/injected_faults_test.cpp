@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
 
@@ -14,6 +16,7 @@ namespace {
 
 using testing::Fault;
 using platform::HostCall;
+namespace dos = platform::dos;
 using testing::file_exists;
 using testing::raised;
 using testing::read_file;
@@ -89,8 +92,9 @@ TEST_F(InjectedFaultsTest, RefusalsOfOpeningForAppending) {
         {"no free directory entry", {f(HostCall::open, ENOENT), f(HostCall::create, ENOSPC)}, errors::kTooManyFiles},
         {"quota on the directory", {f(HostCall::open, ENOENT), f(HostCall::create, EDQUOT)}, errors::kTooManyFiles},
         {"create refused", {f(HostCall::open, ENOENT), f(HostCall::create, EACCES)}, errors::kPathFileAccessError},
-        {"create without a handle", {f(HostCall::open, ENOENT), f(HostCall::create, EMFILE)},
-         errors::kPathFileAccessError},
+        {"create without a handle", {f(HostCall::open, ENOENT), f(HostCall::create, EMFILE)}, errors::kTooManyFiles},
+        {"made meanwhile by another process", {f(HostCall::open, ENOENT), f(HostCall::create, EEXIST)},
+         errors::kPermissionDenied},
         {"create refused otherwise", {f(HostCall::open, ENOENT), f(HostCall::create, EINVAL)},
          errors::kPathFileAccessError},
         {"created handle not closed", {f(HostCall::open, ENOENT), f(HostCall::close, EINVAL)},
@@ -100,7 +104,7 @@ TEST_F(InjectedFaultsTest, RefusalsOfOpeningForAppending) {
         {"path gone after the create", {f(HostCall::open, ENOENT), f(HostCall::open, ENOTDIR, 2)},
          errors::kPathFileAccessError},
         {"no handle after the create", {f(HostCall::open, ENOENT), f(HostCall::open, EMFILE, 2)},
-         errors::kPathFileAccessError},
+         errors::kTooManyFiles},
         {"write only after the create", {f(HostCall::open, ENOENT), f(HostCall::open, EACCES, 2)},
          errors::kPathFileAccessError},
         {"sharing after the create",
@@ -111,9 +115,14 @@ TEST_F(InjectedFaultsTest, RefusalsOfOpeningForAppending) {
         {"append position not set", {f(HostCall::seek, EINVAL, 3)}, errors::kBadRecordNumber},
         {"tail not read", {f(HostCall::read, EACCES)}, errors::kPathFileAccessError},
         {"tail locked", {f(HostCall::read, EAGAIN)}, errors::kPermissionDenied},
+        {"locked by another process", {f(HostCall::lock, EAGAIN)}, errors::kPermissionDenied},
+        {"lock refused otherwise", {f(HostCall::lock, ENOLCK)}, errors::kPathFileAccessError},
     };
     for (const Case& c : cases) {
-        write_file(path("DOC.MTH"), "ONE\r\nTWO\r\n");
+        // Where the host answers that the document is missing, it is.
+        const bool missing = c.faults.front().call == HostCall::open && c.faults.front().reply.code == dos::kNoSuchFile;
+        ::unlink(path("DOC.MTH").c_str());
+        if (!missing) write_file(path("DOC.MTH"), "ONE\r\nTWO\r\n");
         faults.clear();
         for (const Fault& fault : c.faults) faults.add(fault);
         EXPECT_EQ(raised([] { open_for_appending("DOC.MTH", 1); }), c.expected) << c.what;
@@ -252,7 +261,10 @@ TEST_F(InjectedFaultsTest, RefusalsOfDeleting) {
         {fail(HostCall::find_first, EIO), errors::kDeviceIoError},
         {fail(HostCall::remove, EACCES), errors::kPathFileAccessError},
         {fail(HostCall::remove, EPERM), errors::kPathFileAccessError},
-        {fail(HostCall::remove, EBUSY), errors::kPathFileAccessError},
+        {fail(HostCall::remove, EBUSY), errors::kPermissionDenied},
+        {fail(HostCall::remove, EAGAIN), errors::kPermissionDenied},  // locked by another process
+        {fail(HostCall::remove, EMFILE), errors::kTooManyFiles},      // no handle to lock it with
+        {fail(HostCall::find_first, EMFILE), errors::kTooManyFiles},
         {fail(HostCall::remove, ENOENT), errors::kFileNotFound},
         {fail(HostCall::remove, EROFS), errors::kPermissionDenied},
         {fail(HostCall::find_next, EIO), errors::kDeviceIoError},

@@ -75,19 +75,24 @@ TEST_F(HostFileSystemTest, RefusalsTellAMissingEntryFromAMissingDirectory) {
     EXPECT_EQ(fs.open("C:\\" + std::string(PATH_MAX, 'x'), Access::read).code, dos::kNameTooLong);
 }
 
-TEST_F(HostFileSystemTest, CreateUsesAnExistingEntryOrTheNameAsItStands) {
-    write_file(path("old.mth"), "old");
-    const HostReply emptied = fs.create(dos("OLD.MTH"));
-    ASSERT_TRUE(emptied.ok());
-    fs.close(static_cast<int>(emptied.value));
-    EXPECT_EQ(read_file(path("old.mth")), "");
-    EXPECT_FALSE(file_exists(path("OLD.MTH")));
-
+TEST_F(HostFileSystemTest, CreateMakesANewFileByTheNameAsItStandsAndTouchesNoEntryThatIsThere) {
     const HostReply created = fs.create(dos("NEW.MTH"));
     ASSERT_TRUE(created.ok());
     fs.close(static_cast<int>(created.value));
     EXPECT_TRUE(file_exists(path("NEW.MTH")));
     EXPECT_EQ(fs.create(dos("NODIR\\NEW.MTH")).code, dos::kPathNotFound);
+
+    // An entry that is there after all (another process made it) or a link
+    // in its place is kept as it is.
+    write_file(path("old.mth"), "old");
+    ASSERT_EQ(::symlink(path("target").c_str(), path("DANGLING.MTH").c_str()), 0);
+    for (const char* name : {"OLD.MTH", "old.mth", "DANGLING.MTH"}) {
+        const HostReply refused = fs.create(dos(name));
+        EXPECT_EQ(refused.code, dos::kAccessDenied) << name;
+        EXPECT_EQ(refused.extended, dos::kSharingViolation) << name;
+    }
+    EXPECT_EQ(read_file(path("old.mth")), "old");
+    EXPECT_FALSE(file_exists(path("target")));
 }
 
 TEST_F(HostFileSystemTest, HandlesReadWriteSeekAndClose) {
@@ -108,8 +113,7 @@ TEST_F(HostFileSystemTest, HandlesReadWriteSeekAndClose) {
 }
 
 TEST_F(HostFileSystemTest, AnythingButARegularFileIsACharacterDevice) {
-    ASSERT_EQ(::symlink("/dev/null", path("NUL.MTH").c_str()), 0);
-    const HostReply h = fs.open(dos("NUL.MTH"), Access::read_write);
+    const HostReply h = fs.open("C:\\dev\\null", Access::read_write);
     ASSERT_TRUE(h.ok());
     const HostReply info = fs.device_information(static_cast<int>(h.value));
     EXPECT_NE(info.value & kCharacterDevice, 0);

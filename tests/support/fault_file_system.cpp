@@ -121,4 +121,14 @@ HostReply FaultFileSystem::current_directory(char drive, std::string& directory)
     return inner_.current_directory(drive, directory);
 }
 
+platform::FileIdentity FaultFileSystem::identity(int handle) {
+    next_call(HostCall::identity);  // counted; there is no refusal to give
+    return inner_.identity(handle);
+}
+
+HostReply FaultFileSystem::lock(int handle, bool exclusive) {
+    if (const Fault* f = next_call(HostCall::lock)) return f->reply;
+    return inner_.lock(handle, exclusive);
+}
+
 }  // namespace korvel::testing

@@ -62,6 +62,8 @@ public:
     char current_drive() override { return inner_.current_drive(); }
     bool drive_exists(char drive) override { return inner_.drive_exists(drive); }
     HostReply current_directory(char drive, std::string& directory) override;
+    platform::FileIdentity identity(int handle) override;
+    HostReply lock(int handle, bool exclusive) override;
 
 private:
     // Counts the call; the fault that applies to it, or nullptr.
