@@ -2,11 +2,20 @@
 #include "convert/converter.hpp"
 #include "files/text_files.hpp"
 #include "frame/program.hpp"
+#include "platform/memory_reserve.hpp"
+#include "platform/platform.hpp"
 #include "platform/standard_descriptors.hpp"
 #include "platform/streams.hpp"
 
 int main(int argc, char** argv) {
     korvel::platform::open_closed_standard_descriptors();
+    if (!korvel::platform::keep_memory_reserve()) {
+        // The program's memory at start cannot be had: the start-up memory
+        // failure, before the converter starts, with the status of a normal end.
+        constexpr char kArenaError[] = "DOS memory-arena error";
+        korvel::platform::streams().write(korvel::platform::kStdout, kArenaError, sizeof kArenaError - 1);
+        return 0;
+    }
     korvel::platform::set_arguments(argc, argv);
     const korvel::frame::EndOfRunClose close{&korvel::files::close_all_channels,
                                              korvel::convert::site::kEndOfRunClose};
