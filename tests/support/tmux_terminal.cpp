@@ -1,5 +1,7 @@
 #include "support/tmux_terminal.hpp"
 
+#include "support/pty_relay.hpp"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +111,20 @@ TerminalRun::TerminalRun(const std::string& dir, TerminalRunOptions options) : s
     if (!options.stdin_file.empty()) command += " < " + quoted(options.stdin_file);
     if (!options.stdout_file.empty()) command += " > " + quoted(options.stdout_file);
 
+    std::string korvel_line = "sh -c " + quoted("echo $$ > " + quoted(helper("pid")) + "; exec " + command);
+    if (options.relay_delay_ms > 0) {
+        // Behind the link the terminal is another one: its modes before and
+        // after, and whatever is left to read on it after korvel (a second
+        // of quiet ends the reading), are kept too.
+        const std::string inner = "stty -g > " + quoted(helper("inner.before")) + "; " + korvel_line +
+                                  "; st=$?; stty -g > " + quoted(helper("inner.after")) +
+                                  "; stty -icanon min 0 time 10; cat > " + quoted(helper("input.part")) + "; mv " +
+                                  quoted(helper("input.part")) + " " + quoted(helper("inner.input")) +
+                                  "; exit $st";
+        korvel_line = pty_relay_command(options.relay_delay_ms, "sh -c " + quoted(inner));
+    }
+    korvel_line += "\n";
+
     const std::string script =
         "cd " + quoted(dir) + " || exit 1\n" +
         "stty -g > " + quoted(helper("stty.before")) + "\n" +
@@ -117,8 +133,12 @@ TerminalRun::TerminalRun(const std::string& dir, TerminalRunOptions options) : s
         // korvel's standard error, and the shell's own word on a run ended
         // by a signal, stay off the screen.
         "exec 2> " + quoted(helper("stderr")) + "\n" +
-        "sh -c " + quoted("echo $$ > " + quoted(helper("pid")) + "; exec " + command) + "\n" +
+        (options.job_control ? "set -m\n" : "") + korvel_line +
         "status=$?\n" +
+        (options.job_control
+             ? "case $status in 148|149|150) touch " + quoted(helper("stopped")) + "; while [ ! -e " +
+                   quoted(helper("resume")) + " ]; do sleep 0.02; done; fg >/dev/null; status=$?;; esac\n"
+             : std::string()) +
         "stty -g > " + quoted(helper("stty.after")) + "\n" +
         "echo $status > " + quoted(helper("status.part")) + "\n" +
         "mv " + quoted(helper("status.part")) + " " + quoted(helper("status")) + "\n" +
@@ -256,6 +276,23 @@ int TerminalRun::korvel_pid() {
     wait_until([&] { return !read_file(helper("pid")).empty(); });
     return std::atoi(read_file(helper("pid")).c_str());
 }
+
+std::string TerminalRun::pane_tty() { return trim_line(tmux({"display-message", "-p", "-t", target_, "#{pane_tty}"})); }
+
+std::string TerminalRun::stty_now() { return run_captured({"sh", "-c", "stty -g < " + quoted(pane_tty())}); }
+
+void TerminalRun::resize(int rows, int columns) {
+    tmux({"resize-window", "-t", target_, "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+std::string TerminalRun::behind_relay(const std::string& what) {
+    wait_until([&] { return file_exists(helper("inner." + what)); });
+    return read_file(helper("inner." + what));
+}
+
+bool TerminalRun::stopped() { return file_exists(helper("stopped")); }
+
+void TerminalRun::resume() { write_file(helper("resume"), ""); }
 
 std::string TerminalRun::describe() {
     std::string out = "screen:\n";

@@ -28,6 +28,9 @@ struct TerminalRunOptions {
     std::string after = "printf '$ '";  // and right after it
     int rows = 25;
     int columns = 80;
+    int relay_delay_ms = 0;    // > 0: korvel behind a slow link (support/pty_relay.hpp)
+    bool job_control = false;  // the shell runs korvel as a job: after a stop it
+                               // waits for resume(), then brings it back with fg
 };
 
 struct CursorAt {
@@ -85,6 +88,18 @@ public:
     std::string stty_before();
     std::string stty_after();
     int korvel_pid();
+
+    // The pane's terminal device, and its modes as `stty -g` gives them now.
+    std::string pane_tty();
+    std::string stty_now();
+    // The window's new size.
+    void resize(int rows, int columns);
+    // With a relay: "before" and "after" (the modes of the terminal behind
+    // it) and "input" (what was left to read on it after korvel).
+    std::string behind_relay(const std::string& what);
+    // With job_control: the shell has seen korvel stop; bring it back.
+    bool stopped();
+    void resume();
 
     // What the screen looks like now, for failure messages.
     std::string describe();
