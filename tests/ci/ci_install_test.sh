@@ -39,15 +39,16 @@ done
 
 # run CASE FAIL [USER]: .ci/run's install step; its status in $work/CASE.status.
 run() {
-    log=$work/$1.log
+    name=$1 failing=$2 user=${3:-}
+    log=$work/$name.log
     : >"$log"
     chmod 666 "$log"
-    as=
-    [ $# -gt 2 ] && as="$(command -v setpriv) --reuid=$3 --regid=$3 --clear-groups"
+    set --
+    [ -z "$user" ] || set -- "$(command -v setpriv)" --reuid="$user" --regid="$user" --clear-groups
     status=0
-    env PATH="$bin" STUB_LOG="$log" STUB_FAIL="$2" $as /bin/bash "$source_dir/.ci/run" install \
-        >"$work/$1.out" 2>&1 || status=$?
-    echo "$status" >"$work/$1.status"
+    env PATH="$bin" STUB_LOG="$log" STUB_FAIL="$failing" "$@" /bin/bash "$source_dir/.ci/run" install \
+        >"$work/$name.out" 2>&1 || status=$?
+    echo "$status" >"$work/$name.status"
 }
 lines() { wc -l <"$work/$1.log"; }
 expect_line() {  # CASE NUMBER PATTERN

@@ -32,7 +32,9 @@ said_once gtest-disabled "GoogleTest (libgtest-dev)"
 "$cmake" --build "$work/gtest-disabled" -j "$(nproc 2>/dev/null || echo 2)" >"$work/build.log" 2>&1 ||
     { tail -n 40 "$work/build.log" >&2; fail "build"; }
 [ -x "$work/gtest-disabled/korvel" ] || fail "no korvel built"
-if ls "$work/gtest-disabled/tests" | grep -q '_tests$'; then fail "test programs built without GoogleTest"; fi
+for program in "$work/gtest-disabled/tests/"*_tests; do
+    [ ! -e "$program" ] || fail "test program built without GoogleTest: $program"
+done
 mkdir "$work/run"
 printf 'A~\r\nB\17703b1\r\n' >"$work/run/DOC.MTH"
 (cd "$work/run" && printf '\r' | "$work/gtest-disabled/korvel" doc >stdout) || fail "korvel failed"
@@ -61,5 +63,5 @@ for what in "GoogleTest" "Google Benchmark" "tmux" "groff" "lintian"; do
     grep -q "the tests need what is not found here: .*$what" "$work/required.text" ||
         { cat "$work/required.log" >&2; fail "the required configuration does not name $what"; }
 done
-[ ! -f "$work/required/build.ninja" ] && [ ! -f "$work/required/Makefile" ] || fail "a build system was generated"
+if [ -f "$work/required/build.ninja" ] || [ -f "$work/required/Makefile" ]; then fail "a build system was generated"; fi
 echo "build without test libraries: good"
