@@ -206,7 +206,17 @@ public:
             directory = host.path;
         }
         DIR* dir = ::opendir(directory.c_str());
-        if (dir == nullptr) return host_refusal(errno, HostCall::find_first);
+        if (dir == nullptr) {
+            // A directory that may be searched but not listed still has the
+            // entry of a name without a pattern, as it stands.
+            if (errno != EACCES || wanted.find_first_of("*?") != std::string_view::npos) {
+                return host_refusal(errno, HostCall::find_first);
+            }
+            const HostPath host = resolve_host_path(pattern);
+            const std::string_view found = std::string_view(host.path).substr(host.path.find_last_of('/') + 1);
+            if (host.error == 0 && is_normal_file(directory, found)) area.pending.emplace_back(found);
+            return find_next(area);
+        }
         for (;;) {
             errno = 0;
             const dirent* entry = ::readdir(dir);
