@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/file.h>
+
 #include "platform/file_system.hpp"
+#include "platform/host_paths.hpp"
 #include "support/korvel_run.hpp"
 
 namespace korvel::platform {
@@ -159,6 +162,111 @@ TEST_F(HostFileSystemTest, TheOneDriveIsCAndItsDirectoryIsTheWorkingDirectory) {
     ASSERT_EQ(::chdir(cwd), 0);
 }
 
+TEST(HostPaths, HostNamesMapOntoFullPathNamesAndBackExactly) {
+    struct Case {
+        const char* host;  // a host path from the root, without its leading "/"
+        const char* text;  // as a full path name writes it
+    };
+    const Case cases[] = {
+        {"work/doc", "work\\doc"},
+        {"a\\b", "a|5Cb"},
+        {"p|q", "p|7Cq"},
+        {"p|5Cq", "p|7C5Cq"},
+        {"x|y\\z/w", "x|7Cy|5Cz\\w"},
+        {"\x01 \"+,;=[]\xff", "\x01 \"+,;=[]\xff"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dos_path_text(c.host), c.text) << c.host;
+        EXPECT_EQ(plain_host_path(std::string("C:\\") + c.text), std::string("/") + c.host) << c.host;
+    }
+    // A "|" that begins no pair of hex digits stands for itself.
+    EXPECT_EQ(plain_host_path("C:\\A|\\B|5"), "/A|/B|5");
+}
+
+TEST_F(HostFileSystemTest, AWorkingDirectoryOfAnyBytesIsFoundAgain) {
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    const std::string odd = path("a\\b|c");
+    ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("a").c_str(), 0755), 0);
+    ASSERT_EQ(::chdir(odd.c_str()), 0);
+    std::string directory;
+    ASSERT_TRUE(fs.current_directory('C', directory).ok());
+    ASSERT_EQ(::chdir(cwd), 0);
+    write_file(odd + "/DOC.MTH", "odd");
+    EXPECT_EQ(contents("C:\\" + directory + "\\DOC.MTH"), "odd");
+    EXPECT_EQ(plain_host_path("C:\\" + directory), odd);
+}
+
+TEST_F(HostFileSystemTest, WriteAccessIsNeverGrantedThroughALink) {
+    write_file(path("target"), "t");
+    ASSERT_EQ(::symlink(path("target").c_str(), path("SYM.MTH").c_str()), 0);
+    ASSERT_EQ(::symlink(path("made").c_str(), path("DANGLING.MTH").c_str()), 0);
+    ASSERT_EQ(::link(path("target").c_str(), path("HARD.MTH").c_str()), 0);
+    for (const char* name : {"SYM.MTH", "DANGLING.MTH", "HARD.MTH", "sym.mth"}) {
+        for (const Access access : {Access::write, Access::read_write}) {
+            const HostReply h = fs.open(dos(name), access);
+            EXPECT_EQ(h.code, dos::kAccessDenied) << name;
+            EXPECT_EQ(h.extended, 0) << name;
+        }
+    }
+    EXPECT_EQ(read_file(path("target")), "t");
+    EXPECT_FALSE(file_exists(path("made")));
+    EXPECT_EQ(contents(dos("SYM.MTH")), "t");  // reading follows the link
+    EXPECT_EQ(contents(dos("HARD.MTH")), "t");
+}
+
+TEST_F(HostFileSystemTest, IdentitiesTellDocumentsApartWhateverTheirNames) {
+    write_file(path("A"), "a");
+    write_file(path("B"), "b");
+    ASSERT_EQ(::link(path("A").c_str(), path("A2").c_str()), 0);
+    const auto id = [this](const std::string& full) {
+        const HostReply h = fs.open(full, Access::read);
+        const FileIdentity i = fs.identity(static_cast<int>(h.value));
+        fs.close(static_cast<int>(h.value));
+        return i;
+    };
+    EXPECT_TRUE(same_file(id(dos("A")), id(dos("A2"))));
+    EXPECT_FALSE(same_file(id(dos("A")), id(dos("B"))));
+    EXPECT_FALSE(id("C:\\dev\\null").known);  // a device has none
+}
+
+TEST_F(HostFileSystemTest, LocksConflictAsReadersAndWritersDo) {
+    write_file(path("DOC"), "x");
+    const auto opened = [this] { return static_cast<int>(fs.open(dos("DOC"), Access::read).value); };
+    const int first = opened();
+    const int second = opened();
+    EXPECT_TRUE(fs.lock(first, false).ok());
+    EXPECT_TRUE(fs.lock(second, false).ok());
+    fs.close(second);
+    const int writer = opened();
+    const HostReply refused = fs.lock(writer, true);
+    EXPECT_EQ(refused.code, dos::kAccessDenied);
+    EXPECT_TRUE(refused.sharing_or_lock());
+    fs.close(first);
+    EXPECT_TRUE(fs.lock(writer, true).ok());
+    // Removing a document another holds locked is refused; it stays.
+    const HostReply removed = fs.remove(dos("DOC"));
+    EXPECT_EQ(removed.code, dos::kAccessDenied);
+    EXPECT_TRUE(removed.sharing_or_lock());
+    EXPECT_TRUE(file_exists(path("DOC")));
+    fs.close(writer);
+    EXPECT_TRUE(fs.remove(dos("doc")).ok());
+    EXPECT_FALSE(file_exists(path("DOC")));
+
+    const HostReply device = fs.open("C:\\dev\\null", Access::read);
+    EXPECT_TRUE(fs.lock(static_cast<int>(device.value), true).ok());
+    fs.close(static_cast<int>(device.value));
+}
+
+TEST_F(HostFileSystemTest, RemovingALinkRemovesTheLinkAlone) {
+    write_file(path("target"), "t");
+    ASSERT_EQ(::symlink(path("target").c_str(), path("LINK").c_str()), 0);
+    EXPECT_TRUE(fs.remove(dos("link")).ok());
+    EXPECT_FALSE(file_exists(path("LINK")));
+    EXPECT_EQ(read_file(path("target")), "t");
+}
+
 // The one mapping of the host's error numbers: what each becomes in the DOS
 // terms the text-file layer reads.
 TEST(HostRefusal, ErrorNumbersBecomeDosCodes) {
@@ -184,6 +292,8 @@ TEST(HostRefusal, ErrorNumbersBecomeDosCodes) {
         {ENOSPC, HostCall::create, dos::kAccessDenied, dos::kNoDirectoryEntry, -1},
         {EDQUOT, HostCall::create, dos::kAccessDenied, dos::kNoDirectoryEntry, -1},
         {ENOSPC, HostCall::close, dos::kGeneralFailure, 0, -1},
+        {EEXIST, HostCall::create, dos::kAccessDenied, dos::kSharingViolation, -1},
+        {EAGAIN, HostCall::lock, dos::kAccessDenied, dos::kLockViolation, -1},
         {EFBIG, HostCall::seek, dos::kGeneralFailure, 0, -1},
         {ENAMETOOLONG, HostCall::open, dos::kNameTooLong, 0, -1},
         {EBADF, HostCall::close, dos::kInvalidHandle, 0, -1},
