@@ -4,8 +4,10 @@
 #include "convert/call_sites.hpp"
 #include "convert/continuation.hpp"
 #include "convert/converter.hpp"
+#include "convert/fast_lines.hpp"
 #include "convert/translate_symbols.hpp"
 #include "files/text_files.hpp"
+#include "files/transfer.hpp"
 #include "frame/program.hpp"
 
 namespace korvel::convert {
@@ -42,8 +44,8 @@ int join_line(ConverterState& state) {
     set_call_site(site::kContinuationTest);
     if (ends_in_continuation_mark(state.line)) {
         set_call_site(site::kJoinContinued);
-        assign_string(state.pending_line,
-                      concat(state.pending_line, left_part(state.line, string_length(state.line) - 1)));
+        // pending = concat(pending, left_part(line, length - 1)), in place.
+        assign_joined_left(state.pending_line, state.line, string_length(state.line) - 1);
         return 1;
     }
     set_call_site(site::kJoinComplete);
@@ -54,7 +56,7 @@ int join_line(ConverterState& state) {
         state.line_room.hold(state.line.length());
         assign_string(state.pending_line, std::move(state.line));
     } else {
-        assign_string(state.pending_line, concat(state.pending_line, state.line));
+        assign_joined(state.pending_line, state.line);  // pending = concat(pending, line), in place
     }
     return 0;
 }
@@ -66,6 +68,21 @@ void write_pending_line(ConverterState& state) {
     files::write_line(kOutputChannel, state.pending_line);
     set_call_site(site::kEmptyPending);
     assign_string(state.pending_line, "");
+}
+
+// The loop: every line of the input, the common ones the fast way.
+void convert_lines(ConverterState& state) {
+    const bool fast = fast_lines();
+    for (;;) {
+        if (fast) convert_fast_lines(state, kInputChannel, kOutputChannel);
+        set_call_site(site::kEndTest);
+        if (files::at_end_of_file(kInputChannel)) break;
+        set_call_site(site::kReadLine);
+        assign_string(state.line, files::read_line(kInputChannel));
+        state.line_room.release();
+        state.continued = join_line(state);
+        if (state.continued == 0) write_pending_line(state);
+    }
 }
 
 }  // namespace
@@ -83,18 +100,16 @@ void convert_document(ConverterState& state) {
 
     assign_string(state.pending_line, "");
     state.continued = 0;
-    for (;;) {
-        set_call_site(site::kEndTest);
-        if (files::at_end_of_file(kInputChannel)) break;
-        set_call_site(site::kReadLine);
-        assign_string(state.line, files::read_line(kInputChannel));
-        state.line_room.release();
-        state.continued = join_line(state);
-        if (state.continued == 0) write_pending_line(state);
+    try {
+        convert_lines(state);
+        set_call_site(site::kCloseAll);
+        files::close_all_channels();
+    } catch (...) {
+        // A full disk that 512-byte transfers would have met before this
+        // error is reported in its place.
+        files::settle_written_lines();
+        throw;
     }
-
-    set_call_site(site::kCloseAll);
-    files::close_all_channels();
     set_call_site(site::kClosingMessage);
     write_console_line(concat(concat(kCreatedStart, state.output_name), kCreatedEnd));
     set_call_site(site::kClosingPrompt);

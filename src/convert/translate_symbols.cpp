@@ -3,35 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "strings/string_store.hpp"
 #include "convert/symbol_table.hpp"
 
 namespace korvel::convert {
-namespace {
 
-using strings::string_cost;
-
-// The store room, beyond the live strings, that the scan holds at its peak.
-//
-// Forming a pattern: the one-byte string of the escape byte, and the pattern
-// built from it and the code while it is still live. The line is longest at
-// the first position, so the first pattern is the largest demand of all.
-constexpr int kPatternPeak = string_cost(1) + string_cost(kEscapeLength);
-
-// Replacing the escape at 1-based position `at` of a line of `length` bytes:
-// the leading part (at - 1 bytes) and the byte's string are live while they
-// are joined into the head (at bytes); the head stays live while the
-// trailing part is taken and while both are joined into the new line. (An
-// empty part joined to a string builds nothing, but where a part is empty
-// the other term, or the first pattern, is at least as large.)
-constexpr int replacement_peak(int at, int length) {
-    const int trail = length - at - kCodeLength;
-    const int head = string_cost(at - 1) + string_cost(1) + string_cost(at);
-    const int joined = string_cost(at) + string_cost(trail) + string_cost(length - kCodeLength);
-    return std::max(head, joined);
-}
-
-}  // namespace
+using detail::kPatternPeak;
+using detail::replacement_peak;
 
 void translate_symbols(strings::Str& line) {
     const int original = line.length();
@@ -76,6 +53,39 @@ void translate_symbols(strings::Str& line) {
     if (kept == pending) return;  // nothing replaced
     std::memmove(bytes + kept, bytes + pending, static_cast<std::size_t>(original - pending));
     line.cut_to(kept + (original - pending));
+}
+
+long translate_into(const unsigned char* from, int n, unsigned char* to, int room) {
+    if (n == 0) return 0;
+    if (kPatternPeak > room) return -1;
+    const unsigned char* const end = from + n;
+    const unsigned char* const last_start = end - kEscapeLength;  // the last place an escape fits
+    const unsigned char* copied = from;  // bytes before it are in `to` already
+    const unsigned char* search = from;
+    unsigned char* out = to;
+    bool replaced = false;
+    while (search <= last_start) {
+        const auto* escape = static_cast<const unsigned char*>(
+            std::memchr(search, kEscapeByte, static_cast<std::size_t>(last_start - search) + 1));
+        if (escape == nullptr) break;
+        const std::uint8_t byte = symbol_byte(escape + 1);
+        if (byte == 0) {
+            search = escape + 1;
+            continue;
+        }
+        const auto before = static_cast<std::size_t>(escape - copied);
+        // Only the first replacement can find the store too full (each
+        // later one needs less).
+        if (!replaced && replacement_peak(static_cast<int>(out - to) + static_cast<int>(before) + 1, n) > room) return -1;
+        replaced = true;
+        std::memcpy(out, copied, before);
+        out += before;
+        *out++ = byte;
+        copied = search = escape + kEscapeLength;
+    }
+    const auto rest = static_cast<std::size_t>(end - copied);
+    std::memcpy(out, copied, rest);
+    return (out - to) + static_cast<long>(rest);
 }
 
 }  // namespace korvel::convert

@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "files/signal_view.hpp"
+#include "files/transfer_model.hpp"
+
 #include "platform/file_system.hpp"
 
 namespace korvel::files {
@@ -27,10 +30,10 @@ constexpr int record_bytes(int buffer_size) { return kRecordFields + buffer_size
 
 // Bytes moved by one host call on a document on disk. The host moves larger
 // blocks than the 512-byte buffer; what a document holds at every way out,
-// the end met at a byte 26 and the search of the last 128 bytes when
-// appending are the same as with 512.
+// the end met at a byte 26, the search of the last 128 bytes when appending
+// and where a full disk is reported are the same as with 512
+// (transfer_model.hpp).
 inline constexpr std::size_t kHostBlock = 128 * 1024;
-inline constexpr std::size_t kMarkWords = kHostBlock / 64;
 
 struct ChannelRecord {
     std::uint8_t channel = 0;
@@ -42,7 +45,13 @@ struct ChannelRecord {
     std::size_t bytes_held = 0;   // reading: valid bytes of the buffer
     std::size_t position = 0;     // reading: next byte to hand out; writing: bytes waiting
     std::unique_ptr<unsigned char[]> buffer;  // kHostBlock bytes
-    std::unique_ptr<std::uint64_t[]> marks;   // reading a document on disk: its line bytes, one bit each
+    // Writing a document on disk: the bytes [0, sent) of the buffer are
+    // written already; stream_base counts the bytes handed to the channel
+    // before buffer[0]; the model follows 512-byte transfers.
+    std::size_t sent = 0;
+    long long stream_base = 0;
+    std::unique_ptr<TransferModel> model;
+    SignalViewLease signal_view;  // gone before the buffer is
     std::string full_path_name;
     platform::FileIdentity identity;  // the document's identity on the host (none for a device)
 };

@@ -41,7 +41,6 @@ ChannelRecord& create_record(int channel, Mode mode, int handle, std::string ful
     LooseHandle loose(handle);
     auto record = std::make_unique<ChannelRecord>();
     record->buffer = std::make_unique_for_overwrite<unsigned char[]>(kHostBlock);
-    if (mode == Mode::reading) record->marks = std::make_unique_for_overwrite<std::uint64_t[]>(kMarkWords);
     strings::store_carve(record_bytes(kDiskBuffer));
     record->channel = static_cast<std::uint8_t>(channel);
     record->mode = mode;

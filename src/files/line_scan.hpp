@@ -1,9 +1,15 @@
 #pragma once
 // Finding the bytes that end or shape a line in a block read from a
-// document: CR, LF and NUL, and byte 26 on a document on disk.
+// document: CR, LF and NUL, byte 26 on a document on disk, and (for the
+// converter's one pass over a line) the escape byte 127. Sixteen bytes are
+// tested at a time, so that a block is read once on its way through.
 
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korvel::files {
 
@@ -11,6 +17,7 @@ inline constexpr unsigned char kCr = 13;
 inline constexpr unsigned char kLf = 10;
 inline constexpr unsigned char kNul = 0;
 inline constexpr unsigned char kEndOfFileMark = 26;
+inline constexpr unsigned char kEscapeMark = 127;
 
 // Whether one byte is such a byte; with `end_mark` false, byte 26 is an
 // ordinary byte.
@@ -18,27 +25,51 @@ inline bool is_line_byte(unsigned char byte, bool end_mark) {
     return byte == kCr || byte == kLf || byte == kNul || (end_mark && byte == kEndOfFileMark);
 }
 
-// Marks, one bit for each byte of bytes[0, n) (bit i % 64 of word i / 64),
-// where the byte is CR, LF, NUL or 26, so that a block read once is scanned
-// once. `marks` holds (n + 63) / 64 words.
-void mark_line_bytes(const unsigned char* bytes, std::size_t n, std::uint64_t* marks);
+namespace detail {
 
-// Index of the first marked byte in [from, n), or n.
-inline std::size_t next_marked(const std::uint64_t* marks, std::size_t from, std::size_t n) {
-    std::size_t word = from / 64;
-    std::uint64_t bits = marks[word] >> (from % 64);
-    if (bits != 0) {
-        const std::size_t at = from + static_cast<std::size_t>(__builtin_ctzll(bits));
-        return at < n ? at : n;
+#if defined(__SSE2__)
+// One bit for each of the 16 bytes at `bytes` that is CR, LF, NUL or 26,
+// and 127 as well with `escape`.
+template <bool escape>
+inline unsigned line_bytes16(const unsigned char* bytes) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kCr))),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kLf)))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kEndOfFileMark)))));
+    if constexpr (escape) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kEscapeMark))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
+template <bool escape>
+inline const unsigned char* find_line_byte(const unsigned char* from, const unsigned char* to) {
+#if defined(__SSE2__)
+    while (to - from >= 16) {
+        const unsigned bits = line_bytes16<escape>(from);
+        if (bits != 0) return from + __builtin_ctz(bits);
+        from += 16;
     }
-    for (std::size_t at = (word + 1) * 64; at < n; at += 64) {
-        bits = marks[++word];
-        if (bits != 0) {
-            const std::size_t found = at + static_cast<std::size_t>(__builtin_ctzll(bits));
-            return found < n ? found : n;
-        }
+#endif
+    for (; from < to; ++from) {
+        const unsigned char byte = *from;
+        if (is_line_byte(byte, true) || (escape && byte == kEscapeMark)) return from;
     }
-    return n;
+    return to;
+}
+
+}  // namespace detail
+
+// The first byte in [from, to) that is CR, LF, NUL or 26, or `to`. Reads no
+// byte outside the range.
+inline const unsigned char* find_line_byte(const unsigned char* from, const unsigned char* to) {
+    return detail::find_line_byte<false>(from, to);
+}
+
+// The same, with the escape byte 127 found as well.
+inline const unsigned char* find_line_or_escape_byte(const unsigned char* from, const unsigned char* to) {
+    return detail::find_line_byte<true>(from, to);
 }
 
 }  // namespace korvel::files

@@ -31,11 +31,11 @@ std::string_view as_text(const unsigned char* bytes, std::size_t n) {
 // kind.
 long common_line_length(const ChannelRecord& record) {
     if (record.character_device) return -1;  // a device hands out one byte at a time
+    const unsigned char* bytes = record.buffer.get() + record.position;
     const std::size_t held = record.bytes_held - record.position;
     const std::size_t looked = std::min(held, static_cast<std::size_t>(kPiece) + 1);
-    const std::size_t at = next_marked(record.marks.get(), record.position, record.position + looked) - record.position;
+    const auto at = static_cast<std::size_t>(find_line_byte(bytes, bytes + looked) - bytes);
     if (at == looked) return -1;
-    const unsigned char* bytes = record.buffer.get() + record.position;
     if (bytes[at] == kCr && at + 1 < held) return static_cast<long>(at);
     if (bytes[at] == kEndOfFileMark) return static_cast<long>(at);
     return -1;
@@ -68,7 +68,8 @@ strings::Str read_line(int channel) {
     while (byte_ready(record)) {
         const unsigned char* bytes = record.buffer.get() + record.position;
         const std::size_t run =
-            end_mark ? next_marked(record.marks.get(), record.position, record.bytes_held) - record.position
+            end_mark ? static_cast<std::size_t>(
+                           find_line_byte(bytes, record.buffer.get() + record.bytes_held) - bytes)
                      : (is_line_byte(bytes[0], false) ? 0 : 1);  // a device's buffer holds one byte
         if (run > 0) {
             line.add(bytes, run);

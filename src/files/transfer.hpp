@@ -3,9 +3,11 @@
 
 #include <cstddef>
 
+#include "errors/call_site.hpp"
 #include "files/channel_record.hpp"
 #include "files/line_scan.hpp"
 #include "files/refusals.hpp"
+#include "files/signal_view.hpp"
 
 namespace korvel::files {
 
@@ -27,12 +29,94 @@ inline bool byte_ready(ChannelRecord& record) {
     return true;
 }
 
-// Writes bytes of an appending or writing channel. When the system takes
-// fewer than all of them, the channel is closed and released and the run
-// ends with 61 (57 on a character device).
+// Writes bytes of a channel directly, not through its buffer. When the
+// system takes fewer than all of them, the run ends with 61 where 512-byte
+// transfers meet the disk's end (57 on a character device, at once), the
+// channel closed and released first.
 void write_out(ChannelRecord& record, const unsigned char* bytes, std::size_t n);
 
-// Writes the bytes waiting in the buffer and empties it.
+// Writes out every byte waiting in the buffer, as closing the channel does:
+// a disk whose end is met here ends the run with 61 at the write_line whose
+// 512-byte transfer met it, or else here.
 void flush_buffer(ChannelRecord& record);
+
+// Writes out, for every channel writing a document on disk, what 512-byte
+// transfers would have written by now; so that a full disk is reported
+// before an error that those transfers would never have reached. Called
+// before any other error is reported while documents are written.
+void settle_written_lines();
+
+// --- Lines into the buffer of a document on disk -----------------------
+
+// Makes the record ready for lines: its transfer model, and its buffer
+// where an ending signal finds it.
+void start_writing(ChannelRecord& record);
+
+// The 512-byte transfers of a line of n bytes and its CR LF, for lines that
+// make a write call (or when the disk is known to be full): 61 when that
+// call cannot be taken, else the call noted for the line at `site`.
+void model_calls(ChannelRecord& record, std::size_t n, errors::CallSite site);
+
+inline void model_line(ChannelRecord& record, std::size_t n, errors::CallSite site) {
+    TransferModel& model = *record.model;
+    if (n + 2 <= static_cast<std::size_t>(kTransfer - model.fill) && !model.disk_full) {
+        model.fill += static_cast<int>(n) + 2;
+        return;
+    }
+    model_calls(record, n, site);
+}
+
+// write_line's write-out of what waits in the buffer, to make room for a
+// line: a disk found full here is reported where 512-byte transfers met
+// it, or later, at the write_line or the close that makes their next call.
+void make_room(ChannelRecord& record);
+
+// Where a line of up to n bytes and its CR LF go in the buffer, making room
+// first (raising as make_room does, from `site`); nullptr when the line
+// does not go through the buffer: it is longer than the buffer, or the disk
+// is full.
+inline unsigned char* line_place(ChannelRecord& record, std::size_t n, errors::CallSite site) {
+    if (record.model == nullptr) start_writing(record);
+    TransferModel& model = *record.model;
+    if (n + 2 > kHostBlock - record.position || model.calls >= kModelRows - 1 || model.disk_full) {
+        if (model.disk_full || n + 2 > kHostBlock) return nullptr;
+        errors::set_call_site(site);
+        make_room(record);
+        if (model.disk_full) return nullptr;
+    }
+    return record.buffer.get() + record.position;
+}
+
+// A line longer than the buffer, in the way of 512-byte transfers: its
+// bytes fill the buffer, which is written when the next byte finds it
+// full; once it was emptied, a whole buffer or more of the text that
+// remains goes out in one call.
+void put_long_line(ChannelRecord& record, const unsigned char* bytes, std::size_t n);
+
+// For a writer that puts a line straight into the buffer: where it goes,
+// and in `room` how many bytes fit there before its CR LF; nullptr when the
+// buffer must be written out first or the disk is known to be full (then
+// write_line's own way must take the line).
+inline unsigned char* fast_line_place(ChannelRecord& record, std::size_t& room) {
+    const TransferModel* model = record.model.get();
+    if (model == nullptr || model->disk_full || model->calls >= kModelRows - 1 || record.position + 2 > kHostBlock) {
+        return nullptr;
+    }
+    room = kHostBlock - 2 - record.position;
+    return record.buffer.get() + record.position;
+}
+
+// The line of n bytes now at line_place's place is complete: its transfers
+// are worked out (61 when the disk is known to be full and the line makes a
+// write call), CR LF follows it and an ending signal would write it out.
+inline void finish_line(ChannelRecord& record, std::size_t n, errors::CallSite site) {
+    model_line(record, n, site);
+    if (record.model->disk_full) return;  // nothing more reaches the disk
+    unsigned char* end = record.buffer.get() + record.position + n;
+    end[0] = kCr;
+    end[1] = kLf;
+    record.position += n + 2;
+    publish_committed(record.channel, record.position);
+}
 
 }  // namespace korvel::files

@@ -1,12 +1,12 @@
 // Writing lines to a channel.
 
-#include <algorithm>
 #include <cstring>
 
 #include "files/channel_table.hpp"
 #include "files/line_scan.hpp"
 #include "files/text_files.hpp"
 #include "files/transfer.hpp"
+#include "errors/call_site.hpp"
 #include "errors/error_numbers.hpp"
 #include "errors/raise.hpp"
 
@@ -22,25 +22,17 @@ ChannelRecord& writing_channel(int channel) {
     return *record;
 }
 
-// Bytes into the buffer of a document on disk. A byte that arrives while
-// the buffer is full has it written first; when the buffer has just been
-// emptied and a whole block or more of the text remains, that goes out in
-// one call without passing through the buffer.
-void put_on_disk(ChannelRecord& record, const unsigned char* bytes, std::size_t n) {
-    while (n > 0) {
-        if (record.position == kHostBlock) {
-            flush_buffer(record);
-            if (n >= kHostBlock) {
-                write_out(record, bytes, n);
-                return;
-            }
-        }
-        const std::size_t part = std::min(n, kHostBlock - record.position);
-        std::memcpy(record.buffer.get() + record.position, bytes, part);
-        record.position += part;
-        bytes += part;
-        n -= part;
+// A line for a document on disk: into the buffer, behind what waits there
+// (written out first when the line does not fit).
+void put_on_disk(ChannelRecord& record, const unsigned char* bytes, std::size_t n, errors::CallSite site) {
+    if (unsigned char* place = line_place(record, n, site)) {
+        if (n > 0) std::memcpy(place, bytes, n);
+        finish_line(record, n, site);
+        return;
     }
+    model_line(record, n, site);
+    if (record.model->disk_full) return;  // nothing more reaches the disk
+    put_long_line(record, bytes, n);
 }
 
 // Bytes for a character device: byte 26 is left out.
@@ -63,15 +55,8 @@ void write_line(int channel, strings::StrArg text) {
         put_on_device(record, bytes, n);
         put_on_device(record, kLineEnd, sizeof kLineEnd);
         flush_buffer(record);
-    } else if (n + sizeof kLineEnd <= kHostBlock - record.position) {
-        unsigned char* to = record.buffer.get() + record.position;
-        if (n > 0) std::memcpy(to, bytes, n);
-        to[n] = kCr;
-        to[n + 1] = kLf;
-        record.position += n + sizeof kLineEnd;
     } else {
-        put_on_disk(record, bytes, n);
-        put_on_disk(record, kLineEnd, sizeof kLineEnd);
+        put_on_disk(record, bytes, n, errors::current_call_site());
     }
     text.consume();
 }

@@ -77,6 +77,29 @@ public:
         length_ = length;
     }
 
+    // Appends n bytes in place, growing into a larger block when this one
+    // is full (so that a string extended line by line is copied only when
+    // its length doubles). The store's accounting moves from the old
+    // length's cost to the new one's; the caller has made the demands that
+    // building the longer string asks, and the result stays within the
+    // string limit.
+    void append_accounted(const unsigned char* bytes, int n) {
+        if (n <= 0) return;
+        const int total = length_ + n;
+        if (data_ == nullptr || block_capacity(size_class_) < total) {
+            std::uint8_t size_class = 0;
+            unsigned char* block = block_take(total < kGrowFrom ? kGrowFrom : total, size_class);
+            if (length_ > 0) std::memcpy(block, data_, static_cast<std::size_t>(length_));
+            if (data_ != nullptr) block_give(data_, size_class_);
+            data_ = block;
+            size_class_ = size_class;
+        }
+        std::memcpy(data_ + length_, bytes, static_cast<std::size_t>(n));
+        store_release(string_cost(length_));
+        detail::g_store.live += string_cost(total);
+        length_ = total;
+    }
+
     void release() noexcept {
         if (length_ != 0) store_release(string_cost(length_));
         if (data_ != nullptr) {
@@ -87,6 +110,9 @@ public:
     }
 
 private:
+    // A string that grows in place starts with room for this many bytes.
+    static constexpr int kGrowFrom = 1024;
+
     unsigned char* data_ = nullptr;
     int length_ = 0;
     std::uint8_t size_class_ = 0;

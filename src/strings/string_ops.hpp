@@ -43,15 +43,51 @@ inline void assign_string(Str& v, StrArg s);
 inline Str concat(StrArg a, StrArg b) {
     const int total = a.length() + b.length();
     check_string_length(total);
-    // Joined with the empty string, an intermediate is its own result.
-    if (b.length() == 0 && a.is_intermediate()) return a.take();
-    if (a.length() == 0 && b.is_intermediate()) return b.take();
+    // Joined with the empty string, an intermediate has the bytes of the
+    // result. The result still takes its room while the operands are live,
+    // so the store must hold a second copy at the peak; the bytes are then
+    // handed over instead of copied.
+    if (b.length() == 0 && a.is_intermediate()) {
+        store_demand(string_cost(total));
+        return a.take();
+    }
+    if (a.length() == 0 && b.is_intermediate()) {
+        store_demand(string_cost(total));
+        return b.take();
+    }
     Str result = Str::allocate(total);
     if (a.length() > 0) std::memcpy(result.bytes(), a.data(), static_cast<std::size_t>(a.length()));
     if (b.length() > 0) std::memcpy(result.bytes() + a.length(), b.data(), static_cast<std::size_t>(b.length()));
     a.consume();
     b.consume();
     return result;
+}
+
+// v = concat(v, tail), built in place: v grows in its own block instead of
+// being copied into a new one. The demands, the errors and the order in
+// which they are raised are those of the concat and the assignment: 5 when
+// the result passes the limit, then 14 when the store cannot hold the
+// result beside v and the tail.
+inline void assign_joined(Str& v, StrArg tail) {
+    const int total = v.length() + tail.length();
+    check_string_length(total);
+    store_demand(string_cost(total));
+    v.append_accounted(tail.data(), tail.length());
+    tail.consume();
+}
+
+// v = concat(v, left_part(s, n)), built in place. The left part is taken
+// first (14 when even it finds no room), then the join is checked as concat
+// checks it, with the left part live beside v and s.
+inline void assign_joined_left(Str& v, const Str& s, int n) {
+    if (n < 0) detail::store_refuse_length();  // 5, as left_part gives it
+    const int count = n < s.length() ? n : s.length();
+    const int left = string_cost(count);
+    store_demand(left);
+    const int total = v.length() + count;
+    check_string_length(total);
+    store_demand(left + string_cost(total));
+    v.append_accounted(s.data(), count);
 }
 
 inline void assign_string(Str& v, StrArg s) {

@@ -108,6 +108,13 @@ public:
         if (cost_ != 0) store_release(cost_);
         cost_ = 0;
     }
+    // Holds the room of a string of `length` bytes in place of what it held,
+    // without asking: the caller has made the demands.
+    void replace_unchecked(int length) noexcept {
+        const int cost = string_cost(length);
+        detail::g_store.live += cost - cost_;
+        cost_ = cost;
+    }
     int held() const noexcept { return cost_; }
 
 private:
@@ -141,6 +148,9 @@ inline unsigned char* block_take(int length, std::uint8_t& size_class) {
     }
     return detail::block_from_system(cls);
 }
+
+// Bytes a block of the size class holds.
+constexpr int block_capacity(std::uint8_t size_class) { return 1 << (size_class + detail::kSmallestBlockShift); }
 
 inline void block_give(unsigned char* block, std::uint8_t size_class) noexcept {
     if constexpr (!detail::kPoolingBlocks) {

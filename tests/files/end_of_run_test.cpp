@@ -79,11 +79,14 @@ TEST_F(EndOfRunTest, AFullDiskKeepsWhatItTookAndTheOtherDocumentsAreComplete) {
         open_for_appending("small\\FULL.MTH", 1);
         open_for_appending("REST.MTH", 2);
         write_line(2, "rest");
+        // 512-byte transfers write this line's text past the disk's end
+        // while it is written, so the report names this write_line.
+        errors::set_call_site(errors::CallSite{errors::kConverterSegment, 0x0188});
         write_line(1, std::string_view(g_big));
         frame::end_program();
     });
     EXPECT_EQ(status, 255);
-    EXPECT_EQ(streams().output, "\r\nDisk full in module KORVEL   at address 0F2C:01E6\r\n");
+    EXPECT_EQ(streams().output, "\r\nDisk full in module KORVEL   at address 0F2C:0188\r\n");
     EXPECT_EQ(read_file(path("REST.MTH")), "rest\r\n");
     const std::string full = read_file(path("small/FULL.MTH"));
     EXPECT_EQ(full, g_big.substr(0, full.size()));

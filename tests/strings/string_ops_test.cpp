@@ -186,11 +186,17 @@ TEST_F(StringStoreTest, LimitRulesOfTheOperations) {
     EXPECT_EQ(string_from_byte(0).view(), std::string(1, '\0'));
     EXPECT_EQ(string_from_byte(255).view(), std::string(1, '\xff'));
 
-    // Two strings of the limit do not fit the store together, so a join of
-    // the longest string with the empty one hands the intermediate over.
+    // A result of exactly the limit passes the length test; a fixed text is
+    // not in the store, so only the result takes room.
+    const std::string limit_text(kStringLimit, 'x');
+    EXPECT_EQ(raised_by([&] { Str r = concat(std::string_view(limit_text), ""); EXPECT_EQ(r.length(), kStringLimit); }), 0);
+    // Joined with the empty string, an intermediate still has its result
+    // built beside it: two strings of the limit do not fit the store.
     auto longest = [] { return Str::from(std::string(kStringLimit, 'x')); };
-    EXPECT_EQ(raised_by([&] { Str r = concat(longest(), ""); EXPECT_EQ(r.length(), kStringLimit); }), 0);
-    EXPECT_EQ(raised_by([&] { Str r = concat("", longest()); }), 0);
+    const int live_at_start = string_store().live;
+    EXPECT_EQ(raised_by([&] { Str r = concat(longest(), ""); }), errors::kOutOfStringSpace);
+    EXPECT_EQ(raised_by([&] { Str r = concat("", longest()); }), errors::kOutOfStringSpace);
+    EXPECT_EQ(string_store().live, live_at_start);  // the operand was released on the way out
     EXPECT_EQ(raised_by([&] { Str r = concat(longest(), "y"); }), errors::kIllegalFunctionCall);
     Str held = longest();
     const int live_before = string_store().live;

@@ -1,0 +1,31 @@
+#pragma once
+// The conversion loop's way for the common lines: a line whole in the input
+// buffer is taken from there, joined in place or translated straight into
+// the output buffer, and the string store's accounting is worked out as
+// arithmetic: exactly what reading, the continuation test, the join, the
+// translation and the write would charge and release. A line for which any
+// of those demands could fail, or that is not whole in the buffer, or holds
+// an LF, a NUL or a byte 26, is left to the loop's general way, so that
+// every error is raised by the same code at the same call site.
+
+#include "convert/converter.hpp"
+
+namespace korvel::convert {
+
+namespace detail {
+inline bool g_fast_lines = true;
+}
+
+// Whether the conversion loop takes common lines the fast way (on unless a
+// test compares it with the general way).
+inline void set_fast_lines(bool on) { detail::g_fast_lines = on; }
+inline bool fast_lines() { return detail::g_fast_lines; }
+
+// Converts lines of the input channel onto the output channel while they are
+// common lines; returns at the first one that is not (or at the input's end,
+// which the loop's own test then finds). Leaves the state, the channels and
+// the store exactly as the general way would have left them after the same
+// lines.
+void convert_fast_lines(ConverterState& state, int input, int output);
+
+}  // namespace korvel::convert
