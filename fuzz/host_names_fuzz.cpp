@@ -1,0 +1,120 @@
+// The host's names: same_name and matches_pattern against their rules told
+// literally; the mapping of host names onto full path names and back, exact
+// for every byte; and resolve_host_path in a small directory tree, whose
+// answer is an entry that is there and equal to the name but for the case
+// of its letters.
+//
+// Input: one byte choosing where the rest is cut in two (pattern and entry,
+// or two names), then the bytes.
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_names.hpp"
+#include "platform/host_paths.hpp"
+
+namespace {
+
+using std::string_view;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_by_the_rule(string_view a, string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper(a[i]) != upper(b[i])) return false;
+    }
+    return true;
+}
+
+// "?" is any one character, or nothing at the end of the part; "*" the rest.
+bool part_by_the_rule(string_view pattern, string_view part) {
+    if (pattern.empty()) return part.empty();
+    if (pattern[0] == '*') return true;
+    if (pattern[0] == '?') return part_by_the_rule(pattern.substr(1), part.empty() ? part : part.substr(1));
+    return !part.empty() && upper(pattern[0]) == upper(part[0]) && part_by_the_rule(pattern.substr(1), part.substr(1));
+}
+
+bool pattern_by_the_rule(string_view pattern, string_view entry) {
+    const std::size_t p = pattern.find('.');
+    const std::size_t e = entry.rfind('.');
+    const string_view p_name = pattern.substr(0, p), e_name = entry.substr(0, e);
+    const string_view p_ext = p == string_view::npos ? string_view{} : pattern.substr(p + 1);
+    const string_view e_ext = e == string_view::npos ? string_view{} : entry.substr(e + 1);
+    return part_by_the_rule(p_name, e_name) && part_by_the_rule(p_ext, e_ext);
+}
+
+// A tree of a few entries whose names differ by case and hold "\" and "|".
+const std::string& tree() {
+    static const std::string root = [] {
+        char pattern[] = "/tmp/korvel-fuzz-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) fail("mkdtemp");
+        const std::string r = pattern;
+        for (const char* dir : {"/Sub", "/sub", "/a\\b", "/p|5Cq", "/Sub/Deep"}) ::mkdir((r + dir).c_str(), 0755);
+        for (const char* file : {"/Doc.Mth", "/DOC5.MTH", "/a\\b/x", "/Sub/Deep/Leaf.txt", "/sub/low"}) {
+            std::ofstream(r + file) << "x";
+        }
+        ::symlink("Sub", (r + "/link").c_str());
+        return r;
+    }();
+    return root;
+}
+
+std::string without_repeated_slashes(const std::string& path) {
+    std::string out;
+    for (const char c : path) {
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out += c;
+    }
+    return out;
+}
+
+void check_resolution(string_view name) {
+    const std::string full = "C:" + korvel::platform::dos_path_text(tree()) + "\\" + std::string(name);
+    const korvel::platform::HostPath host = korvel::platform::resolve_host_path(full);
+    if (host.error != 0) return;
+    struct stat st {};
+    if (::lstat(host.path.c_str(), &st) != 0) fail("resolved to an entry that is not there");
+    std::string plain = without_repeated_slashes(korvel::platform::plain_host_path(full));
+    std::string found = without_repeated_slashes(host.path);
+    if (!same_by_the_rule(plain, found)) fail("resolved to an entry of another name");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1 || size > 512) return 0;
+    const string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::size_t cut = bytes.empty() ? 0 : data[0] % (bytes.size() + 1);
+    const string_view a = bytes.substr(0, cut), b = bytes.substr(cut);
+
+    if (korvel::platform::same_name(a, b) != same_by_the_rule(a, b)) fail("same_name differs from its rule");
+    if (korvel::platform::matches_pattern(a, b) != pattern_by_the_rule(a, b)) fail("matches_pattern differs from its rule");
+
+    // Any host path (no NUL in it) comes back byte for byte.
+    std::string host(bytes);
+    std::erase(host, '\0');
+    const std::string text = korvel::platform::dos_path_text(host);
+    if (korvel::platform::plain_host_path("C:\\" + text) != "/" + host) fail("a host name did not map back");
+    if (text.find('/') != std::string::npos) fail("a \"/\" left in a full path name");
+
+    std::string name(bytes);
+    std::erase(name, '\0');
+    check_resolution(name);
+    return 0;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The line rules of the text-file layer, told literally, one byte at a
+// time, as a model to check read_line against: what a run of
+// at_end_of_file and read_line gives for a document's bytes.
+
+#include <string>
+#include <vector>
+
+namespace korvel::fuzzing {
+
+struct ReadOutcome {
+    std::vector<std::string> lines;  // every line read until the end was met
+    int error = 0;                   // the error that ended the reading, 0 for none
+
+    bool operator==(const ReadOutcome&) const = default;
+};
+
+// Reads lines as the converter does: at_end_of_file before every read_line.
+// On a document on disk a byte 26 is the end; on a character device it is
+// an ordinary byte. A line longer than 32,766 bytes is error 5.
+ReadOutcome read_by_the_rules(const std::string& document, bool character_device);
+
+}  // namespace korvel::fuzzing
