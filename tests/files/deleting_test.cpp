@@ -81,6 +81,20 @@ TEST_F(DeletingTest, ADocumentOpenOnAChannelIsNotDeleted) {
     EXPECT_TRUE(file_exists(path("other.mth")));
 }
 
+TEST_F(DeletingTest, AnEntryWhoseNameHoldsABackslashIsTheOneDeleted) {
+    ASSERT_EQ(::mkdir(path("a").c_str(), 0755), 0);
+    write_file(path("a/b.mth"), "inner");
+    write_file(path("a\\b.mth"), "x");
+    write_file(path("p|5Cq.mth"), "x");
+    write_file(path("p\\q.mth"), "kept");
+    delete_file("A?B.MTH");
+    delete_file("P???Q.MTH");
+    EXPECT_FALSE(file_exists(path("a\\b.mth")));
+    EXPECT_FALSE(file_exists(path("p|5Cq.mth")));
+    EXPECT_EQ(testing::read_file(path("a/b.mth")), "inner");
+    EXPECT_EQ(testing::read_file(path("p\\q.mth")), "kept");
+}
+
 TEST_F(DeletingTest, TheConvertersClearingLeavesNoOutputDocument) {
     open_for_appending("DOC5.MTH", 1);
     write_line(1, "XXX");
