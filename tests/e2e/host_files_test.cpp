@@ -362,8 +362,9 @@ TEST(HostFiles, OutOfMemoryEndsWithAReportNeverAnAbort) {
         const ShellResult r =
             run_shell(dir.path(), "prlimit --as=" + std::to_string(kib * 1024) + " -- \"$KORVEL\" doc <in");
         const std::string limit = std::to_string(kib) + " KiB: ";
-        // Below some limit the system cannot even load the program.
-        if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
+        // Below some limit the system cannot even load the program: its
+        // loader ends with 127 before a byte of korvel's is written.
+        if (r.status == 127 && r.out.empty()) continue;
         EXPECT_TRUE(r.status == 0 || r.status == 255) << limit << r.status << " " << r.err;
         EXPECT_EQ(r.err, "") << limit;
         const bool normal = r.out == created("DOC5.MTH");
