@@ -1,0 +1,67 @@
+// The longest lines korvel(1) gives under "Long lines": each converts, and
+// one byte (or one line) more ends the run with "Out of string space" at the
+// step the manual names. When the string store changes, these figures and
+// the manual change together.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/korvel_run.hpp"
+
+namespace korvel::testing {
+namespace {
+
+const std::string kEscape = "\x7f" "03b1";
+
+std::string repeated(const std::string& piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
+struct Limit {
+    const char* what;
+    int longest;                            // bytes, or lines of a run
+    std::function<std::string(int)> document;
+    const char* address;                    // of the report one step further
+};
+
+TEST(ManualLimits, TheLongestLinesConvertAndOneMoreRunsOutOfStringSpace) {
+    const std::vector<Limit> limits = {
+        {"a line without a known escape", 29466,
+         [](int n) { return std::string(static_cast<std::size_t>(n), 'a') + "\r\n"; }, "017A"},
+        {"a line with a known escape", 14736,
+         [](int n) { return kEscape + std::string(static_cast<std::size_t>(n - 5), 'a') + "\r\n"; }, "017A"},
+        {"the first line of a continued run", 19646,
+         [](int n) { return std::string(static_cast<std::size_t>(n), 'a') + "~\r\nb\r\n"; }, "0145"},
+        {"a run of 9-byte lines (lines)", 3273,
+         [](int n) { return repeated("aaaaaaaaa~\r\n", n) + "b\r\n"; }, "0145"},
+        {"a run of 99-byte lines ending in an escape (lines)", 198,
+         [](int n) { return repeated(std::string(99, 'a') + "~\r\n", n) + kEscape + "\r\n"; }, "017A"},
+    };
+    for (const Limit& limit : limits) {
+        {
+            TempDir dir;
+            write_file(dir.file("DOC.MTH"), limit.document(limit.longest));
+            const RunResult r = run_korvel(dir.path(), {"doc"}, "\r");
+            EXPECT_EQ(r.status, 0) << limit.what << ": " << r.out;
+            EXPECT_EQ(r.out, "\r\n\r\nFile DOC5.MTH created\r\nPress any key\r\n") << limit.what;
+            EXPECT_GT(read_file(dir.file("DOC5.MTH")).size(), 0u) << limit.what;
+        }
+        {
+            TempDir dir;
+            write_file(dir.file("DOC.MTH"), limit.document(limit.longest + 1));
+            const RunResult r = run_korvel(dir.path(), {"doc"}, "\r");
+            EXPECT_EQ(r.status, 255) << limit.what;
+            EXPECT_EQ(r.out, std::string("\r\n\r\n\r\nOut of string space in module KORVEL   at address 0F2C:") +
+                                 limit.address + "\r\n")
+                << limit.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvel::testing
