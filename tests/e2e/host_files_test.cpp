@@ -187,6 +187,10 @@ TEST(HostFiles, TheWorkingDirectoryIsTheOneItsBytesName) {
 }
 
 TEST(HostFiles, NoHandleLeftIsTooManyFiles) {
+    if (sanitized()) {
+        GTEST_SKIP() << "the checkers' runtime takes descriptors of its own (the undefined-behaviour checker opens "
+                        "a file at its first check of a virtual call), so the counts differ";
+    }
     TempDir dir;
     write_file(dir.file("DOC.MTH"), kDocument);
     write_file(dir.file("DOC5.MTH"), "old\r\n");
