@@ -3,9 +3,14 @@
 // sizes of the pieces the reads hand the bytes out in, on a document on
 // disk and on a character device.
 //
+// The one error the rules cannot foresee is 14, the string store without
+// room for a line gathered in more than one piece of 255 bytes: the lines
+// before it must be the same, and the rules' next line longer than a piece.
+//
 // Input: one byte of flags (bit 0: a character device), three bytes of
 // piece sizes, then the document.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +25,17 @@
 namespace {
 
 using korvel::fuzzing::ReadOutcome;
+
+constexpr int kOutOfStringSpace = 14;
+constexpr std::size_t kPiece = 255;
+
+bool agree(const ReadOutcome& layer, const ReadOutcome& rules) {
+    if (layer.error != kOutOfStringSpace) return layer == rules;
+    const std::size_t n = layer.lines.size();
+    if (rules.lines.size() < n || !std::equal(layer.lines.begin(), layer.lines.end(), rules.lines.begin())) return false;
+    const std::size_t next = rules.lines.size() > n ? rules.lines[n].size() : rules.failing;
+    return (rules.lines.size() > n || rules.error != 0) && next > kPiece;
+}
 
 ReadOutcome read_by_the_layer() {
     ReadOutcome outcome;
@@ -52,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const ReadOutcome layer = read_by_the_layer();
     const ReadOutcome rules = korvel::fuzzing::read_by_the_rules(host.files.document, host.files.character_device);
-    if (!(layer == rules)) {
+    if (!agree(layer, rules)) {
         std::fprintf(stderr, "read_line differs from the line rules (%s, %zu bytes)\n",
                      host.files.character_device ? "device" : "disk", host.files.document.size());
         print("read_line", layer);

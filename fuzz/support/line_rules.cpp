@@ -64,6 +64,7 @@ ReadOutcome read_by_the_rules(const std::string& document, bool character_device
         }
         if (line.size() > kLongestLine) {
             outcome.error = kIllegalFunctionCall;
+            outcome.failing = line.size();
             break;
         }
         outcome.lines.push_back(line);

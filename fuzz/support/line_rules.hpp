@@ -3,6 +3,7 @@
 // time, as a model to check read_line against: what a run of
 // at_end_of_file and read_line gives for a document's bytes.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,16 @@ namespace korvel::fuzzing {
 struct ReadOutcome {
     std::vector<std::string> lines;  // every line read until the end was met
     int error = 0;                   // the error that ended the reading, 0 for none
+    std::size_t failing = 0;         // with an error: the length of the line it ended
 
     bool operator==(const ReadOutcome&) const = default;
 };
 
 // Reads lines as the converter does: at_end_of_file before every read_line.
 // On a document on disk a byte 26 is the end; on a character device it is
-// an ordinary byte. A line longer than 32,766 bytes is error 5.
+// an ordinary byte. A line longer than 32,766 bytes is error 5. The rules
+// know nothing of the string store: where it has no room for a line of more
+// than one piece, the layer ends with 14 instead (see the fuzz target).
 ReadOutcome read_by_the_rules(const std::string& document, bool character_device);
 
 }  // namespace korvel::fuzzing
