@@ -158,6 +158,8 @@ public:
         if (const SiteFault* f = due(HostCall::current_directory)) return f->reply;
         return inner_.current_directory(drive, directory);
     }
+    platform::FileIdentity identity(int handle) override { return inner_.identity(handle); }
+    HostReply lock(int handle, bool exclusive) override { return inner_.lock(handle, exclusive); }
 
 private:
     // The fault for this call, used up; or nullptr.
