@@ -19,8 +19,11 @@ seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DKORVEL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build"
+generator=
+command -v ninja >/dev/null 2>&1 && generator="-G Ninja"
+# shellcheck disable=SC2086 # the generator is words
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" $generator -DKORVEL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 
 cd "$build"
 failed=0

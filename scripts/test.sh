@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds korvel and runs every test.
-#   scripts/test.sh            the whole suite (build/)
+#   scripts/test.sh            the whole suite (build/), then a short run of
+#                              every fuzz target (build-fuzz/, clang)
 #   scripts/test.sh sanitize   the whole suite under AddressSanitizer and
 #                              UndefinedBehaviorSanitizer (build-sanitize/)
 set -euo pipefail
@@ -19,3 +20,14 @@ cmake --build "$dir" -j "$jobs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+
+# Every fuzz target for a few seconds: the one fuzz command, briefly.
+if [ "$mode" = plain ]; then
+  mkdir -p build-fuzz
+  fuzz/run_fuzz.sh "${KORVEL_FUZZ_SECONDS:-5}" >build-fuzz/short-run.log 2>&1 || {
+    tail -n 40 build-fuzz/short-run.log
+    echo "fuzz targets: a short run failed (whole log in build-fuzz/short-run.log)" >&2
+    exit 1
+  }
+  grep '^== ' build-fuzz/short-run.log
+fi

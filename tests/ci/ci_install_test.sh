@@ -1,8 +1,8 @@
 #!/bin/sh
 # The install step of .ci/run, with a stub apt-get (and sudo) first on PATH:
 #   ci_install_test.sh SOURCE_DIR
-# On this PATH every tool .ci/run looks for is there but tmux and lintian,
-# so those two must be installed. A failing `apt-get update` stops it before
+# On this PATH every tool .ci/run looks for is there but tmux, lintian and
+# clang's fuzzing tools, so those must be installed (tmux and lintian first). A failing `apt-get update` stops it before
 # the install, a failing install stops it too (non-zero exit status both
 # times), and as another user than root both go through sudo. `.ci/run
 # install` ends after the install step, so the suite is not run here.
