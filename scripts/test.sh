@@ -15,6 +15,15 @@ case "$mode" in
   *) echo "usage: $0 [sanitize]" >&2; exit 2 ;;
 esac
 
+# The fuzz targets' short runs need clang's libFuzzer; say so before building.
+if [ "$mode" = plain ]; then
+  if ! command -v clang++ >/dev/null 2>&1 ||
+     [ ! -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
+    echo "scripts/test.sh: clang++ with its libFuzzer runtime not found (packages clang, libclang-rt-14-dev)" >&2
+    exit 1
+  fi
+fi
+
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
