@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "convert/byte_runs.hpp"
 #include "convert/symbol_table.hpp"
 
 namespace korvel::convert {
@@ -55,37 +56,29 @@ void translate_symbols(strings::Str& line) {
     line.cut_to(kept + (original - pending));
 }
 
-long translate_into(const unsigned char* from, int n, unsigned char* to, int room) {
+long translate_into(const unsigned char* from, int n, unsigned char* to, const unsigned char* to_end, int room) {
     if (n == 0) return 0;
     if (kPatternPeak > room) return -1;
+    const unsigned char* in = from;
     const unsigned char* const end = from + n;
-    const unsigned char* const last_start = end - kEscapeLength;  // the last place an escape fits
-    const unsigned char* copied = from;  // bytes before it are in `to` already
-    const unsigned char* search = from;
     unsigned char* out = to;
     bool replaced = false;
-    while (search <= last_start) {
-        const auto* escape = static_cast<const unsigned char*>(
-            std::memchr(search, kEscapeByte, static_cast<std::size_t>(last_start - search) + 1));
-        if (escape == nullptr) break;
-        const std::uint8_t byte = symbol_byte(escape + 1);
-        if (byte == 0) {
-            search = escape + 1;
-            continue;
+    for (;;) {
+        copy_to_escape_byte(in, end, out, to_end);
+        if (in == end) return out - to;
+        if (end - in >= kEscapeLength) {
+            if (const std::uint8_t byte = symbol_byte(in + 1)) {
+                // Only the first replacement can find the store too full
+                // (each later one needs less).
+                if (!replaced && replacement_peak(static_cast<int>(out - to) + 1, n) > room) return -1;
+                replaced = true;
+                *out++ = byte;
+                in += kEscapeLength;
+                continue;
+            }
         }
-        const auto before = static_cast<std::size_t>(escape - copied);
-        // Only the first replacement can find the store too full (each
-        // later one needs less).
-        if (!replaced && replacement_peak(static_cast<int>(out - to) + static_cast<int>(before) + 1, n) > room) return -1;
-        replaced = true;
-        std::memcpy(out, copied, before);
-        out += before;
-        *out++ = byte;
-        copied = search = escape + kEscapeLength;
+        *out++ = *in++;  // an escape byte that begins no known escape
     }
-    const auto rest = static_cast<std::size_t>(end - copied);
-    std::memcpy(out, copied, rest);
-    return (out - to) + static_cast<long>(rest);
 }
 
 }  // namespace korvel::convert

@@ -25,8 +25,9 @@ void translate_symbols(strings::Str& line);
 // as translate_symbols would leave it, in the same one pass. The store's
 // demands of that scan are checked against `room`, the free room while the
 // line is live: -1 when one of them does not fit (nothing else is done, and
-// what reached `to` means nothing), else the bytes written (at most n).
-long translate_into(const unsigned char* from, int n, unsigned char* to, int room);
+// what reached `to` means nothing), else the bytes written (at most n). Bytes
+// up to `to_end` (at least n of them) may be written.
+long translate_into(const unsigned char* from, int n, unsigned char* to, const unsigned char* to_end, int room);
 
 namespace detail {
 

@@ -33,7 +33,7 @@ constexpr int record_bytes(int buffer_size) { return kRecordFields + buffer_size
 // the end met at a byte 26, the search of the last 128 bytes when appending
 // and where a full disk is reported are the same as with 512
 // (transfer_model.hpp).
-inline constexpr std::size_t kHostBlock = 128 * 1024;
+inline constexpr std::size_t kHostBlock = 256 * 1024;
 
 struct ChannelRecord {
     std::uint8_t channel = 0;

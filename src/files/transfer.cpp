@@ -142,9 +142,25 @@ void flush_buffer(ChannelRecord& record) {
     empty_buffer(record);
 }
 
-void make_room(ChannelRecord& record) {
-    write_buffer(record, record.position, false);
-    if (!record.model->disk_full) empty_buffer(record);
+void make_room(ChannelRecord& record, std::size_t n) {
+    // Whole pages of the document go out; the bytes of a last page begun
+    // stay at the front of the buffer, when the line still fits behind them.
+    const auto begun = static_cast<std::size_t>((record.stream_base + static_cast<long long>(record.position)) % kPage);
+    const bool keep = begun > 0 && begun < record.position - record.sent && begun + n + 2 <= kHostBlock;
+    const std::size_t upto = keep ? record.position - begun : record.position;
+    write_buffer(record, upto, false);
+    if (record.model->disk_full) return;
+    if (!keep) {
+        empty_buffer(record);
+        return;
+    }
+    platform::SignalsHeld held;
+    std::memmove(record.buffer.get(), record.buffer.get() + upto, begun);
+    record.stream_base += static_cast<long long>(upto);
+    record.position = begun;
+    record.sent = 0;
+    signal_view(record.channel).sent.store(0, std::memory_order_relaxed);
+    publish_committed(record.channel, begun);
 }
 
 void put_long_line(ChannelRecord& record, const unsigned char* bytes, std::size_t n) {
@@ -152,7 +168,7 @@ void put_long_line(ChannelRecord& record, const unsigned char* bytes, std::size_
     auto put = [&](const unsigned char* from, std::size_t count) {
         while (count > 0 && !record.model->disk_full) {
             if (record.position == kHostBlock) {
-                make_room(record);
+                make_room(record, kHostBlock);  // a line cut by the buffer: no bytes kept
                 if (record.model->disk_full) return;
                 if (count >= kHostBlock) {
                     write_out(record, from, count);

@@ -11,6 +11,8 @@
 
 namespace korvel::files {
 
+static_assert(kModelRows > static_cast<int>(kHostBlock) / kTransfer + 2, "a host block's calls fit the log");
+
 // Fills the buffer of a reading channel again: false at the end (a read of
 // no bytes), which clears the data-available flag for good.
 bool refill_buffer(ChannelRecord& record);
@@ -59,17 +61,28 @@ void model_calls(ChannelRecord& record, std::size_t n, errors::CallSite site);
 
 inline void model_line(ChannelRecord& record, std::size_t n, errors::CallSite site) {
     TransferModel& model = *record.model;
-    if (n + 2 <= static_cast<std::size_t>(kTransfer - model.fill) && !model.disk_full) {
-        model.fill += static_cast<int>(n) + 2;
+    if (n + 2 <= static_cast<std::size_t>(kTransfer) && !model.disk_full) {
+        const int fill = model.fill + static_cast<int>(n) + 2;
+        if (fill <= kTransfer) {
+            model.fill = fill;
+            return;
+        }
+        // One call, made when the byte after the buffer's last one arrives;
+        // less than a buffer of the text remains, so no call of its own.
+        model.written += kTransfer;
+        model.fill = fill - kTransfer;
+        model.log[static_cast<std::size_t>(model.calls++)] = ModelCall{model.written, site};
         return;
     }
     model_calls(record, n, site);
 }
 
 // write_line's write-out of what waits in the buffer, to make room for a
-// line: a disk found full here is reported where 512-byte transfers met
-// it, or later, at the write_line or the close that makes their next call.
-void make_room(ChannelRecord& record);
+// line of n bytes: a disk found full here is reported where 512-byte
+// transfers met it, or later, at the write_line or the close that makes
+// their next call. The write ends at a page boundary of the document when
+// the rest of a page and the line fit in the buffer.
+void make_room(ChannelRecord& record, std::size_t n);
 
 // Where a line of up to n bytes and its CR LF go in the buffer, making room
 // first (raising as make_room does, from `site`); nullptr when the line
@@ -81,7 +94,7 @@ inline unsigned char* line_place(ChannelRecord& record, std::size_t n, errors::C
     if (n + 2 > kHostBlock - record.position || model.calls >= kModelRows - 1 || model.disk_full) {
         if (model.disk_full || n + 2 > kHostBlock) return nullptr;
         errors::set_call_site(site);
-        make_room(record);
+        make_room(record, n);
         if (model.disk_full) return nullptr;
     }
     return record.buffer.get() + record.position;

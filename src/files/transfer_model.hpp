@@ -27,10 +27,11 @@
 namespace korvel::files {
 
 inline constexpr int kTransfer = 512;  // bytes of one transfer of a document on disk
+inline constexpr long long kPage = 4096;  // the host's page: its blocks are written in whole pages
 // Rows of the log: enough for every write_line that makes a call between
-// two host blocks (each call takes 512 bytes or more); the host block is
-// written out before the log can fill.
-inline constexpr int kModelRows = 264;
+// two host blocks (each call takes 512 bytes or more), so that the host
+// block is seldom written out early because the log is full.
+inline constexpr int kModelRows = 520;
 
 struct ModelCall {
     long long end;          // the stream offset where the write_line's last call ended

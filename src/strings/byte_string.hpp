@@ -85,6 +85,14 @@ public:
     // string limit.
     void append_accounted(const unsigned char* bytes, int n) {
         if (n <= 0) return;
+        std::memcpy(append_place(n), bytes, static_cast<std::size_t>(n));
+        extend_accounted(n);
+    }
+
+    // Room for n more bytes behind the string's own (in a larger block when
+    // this one is too small; the bytes stay), for a writer that fills it
+    // before extend_accounted counts them. n up to the string limit.
+    unsigned char* append_place(int n) {
         const int total = length_ + n;
         if (data_ == nullptr || block_capacity(size_class_) < total) {
             std::uint8_t size_class = 0;
@@ -94,9 +102,19 @@ public:
             data_ = block;
             size_class_ = size_class;
         }
-        std::memcpy(data_ + length_, bytes, static_cast<std::size_t>(n));
-        store_release(string_cost(length_));
-        detail::g_store.live += string_cost(total);
+        return data_ + length_;
+    }
+
+    // Bytes of the string's block behind it that may be filled without
+    // append_place giving a new block.
+    int room_behind() const noexcept { return data_ == nullptr ? 0 : block_capacity(size_class_) - length_; }
+
+    // The n bytes placed behind the string belong to it now; the store's
+    // accounting moves as append_accounted's does.
+    void extend_accounted(int n) noexcept {
+        if (n <= 0) return;
+        const int total = length_ + n;
+        detail::g_store.live += string_cost(total) - string_cost(length_);
         length_ = total;
     }
 

@@ -108,7 +108,7 @@ TEST_F(CriticalErrorsTest, AChannelBeingOpenedIsReleased) {
 
 TEST_F(CriticalErrorsTest, AFailedWriteLeavesTheChannelForTheEndOfRunClose) {
     open_for_appending("DOC.MTH", 1);
-    const std::string line(200 * 1024, 'p');
+    const std::string line(kHostBlock + kHostBlock / 2, 'p');
     faults.add(critical(HostCall::write, device_critical(code::kOutOfPaper)));
     EXPECT_EQ(raised([&] { write_line(1, std::string_view(line)); }), errors::kOutOfPaper);
     faults.clear();
