@@ -186,9 +186,11 @@ void convert_fast_lines(ConverterState& state, int input, int output) {
     ChannelRecord* in = files::find_channel(input);
     ChannelRecord* out = files::find_channel(output);
     if (in == nullptr || out == nullptr || in->mode != files::Mode::reading || out->mode == files::Mode::reading ||
-        in->character_device || out->character_device || out->model == nullptr || out->model->disk_full) {
+        in->character_device || out->character_device) {
         return;
     }
+    if (out->model == nullptr) files::start_writing(*out);  // as the first write_line would
+    if (out->model->disk_full) return;
     strings::Str& pending = state.pending_line;
     LineRoom line_room(state);
     // The free room there would be with neither the line read nor the
@@ -211,6 +213,10 @@ void convert_fast_lines(ConverterState& state, int input, int output) {
     unsigned char* const output_bytes = out->buffer.get();
     const unsigned char* const output_end = output_bytes + files::kHostBlock - 2;  // room for CR LF
 
+    struct Tally {
+        long lines = 0;
+        ~Tally() { detail::g_lines_taken_fast += lines; }
+    } tally;
     std::size_t held = in->bytes_held;
     for (;;) {
         // The loop's end-of-file test, with the real call at a refill.
@@ -259,13 +265,14 @@ void convert_fast_lines(ConverterState& state, int input, int output) {
             // pending = concat(pending, left_part(line, length - 1)).
             const int kept = length - 1;
             if (!sure) {
-                const int left = string_cost(kept);
-                if (left > after_read || pending_length + kept > kStringLimit ||
+                const int left = string_cost(kept);  // the left part, live while the join is built
+                if (pending_length + kept > kStringLimit ||
                     left + string_cost(pending_length + kept) > after_read) {
                     return;
                 }
             }
             join_continued(state, line_start, kept, pending_length);
+            ++tally.lines;
             line_room.read(length, length_cost);
             at.read = static_cast<std::size_t>(line.end - input_bytes) + (line.end[1] == files::kLf ? 2 : 1);
             continue;
@@ -322,6 +329,7 @@ void convert_fast_lines(ConverterState& state, int input, int output) {
         state.continued = 0;
 
         // The line read stays live until the next read replaces it.
+        ++tally.lines;
         line_room.read(length, length_cost);
         at.read = static_cast<std::size_t>(line.end - input_bytes) + (line.end[1] == files::kLf ? 2 : 1);
     }

@@ -14,12 +14,16 @@ namespace korvel::convert {
 
 namespace detail {
 inline bool g_fast_lines = true;
+inline long g_lines_taken_fast = 0;
 }
 
 // Whether the conversion loop takes common lines the fast way (on unless a
 // test compares it with the general way).
 inline void set_fast_lines(bool on) { detail::g_fast_lines = on; }
 inline bool fast_lines() { return detail::g_fast_lines; }
+
+// How many lines went the fast way since the program started.
+inline long lines_taken_fast() { return detail::g_lines_taken_fast; }
 
 // Converts lines of the input channel onto the output channel while they are
 // common lines; returns at the first one that is not (or at the input's end,
