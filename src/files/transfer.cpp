@@ -82,8 +82,10 @@ std::size_t write_held(ChannelRecord& record, const unsigned char* bytes, std::s
     return static_cast<std::size_t>(put.value);
 }
 
-// Writes the buffer's bytes [sent, upto).
+// Writes the buffer's bytes [sent, upto). (What an ending signal's
+// write-out took is not written again.)
 void write_buffer(ChannelRecord& record, std::size_t upto, bool closing) {
+    record.sent = std::max(record.sent, signal_view(record.channel).sent.load(std::memory_order_relaxed));
     if (upto <= record.sent) return;
     const std::size_t n = upto - record.sent;
     const std::size_t put = write_held(record, record.buffer.get() + record.sent, n, upto);
