@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "strings/string_store.hpp"
 #include "files/channel_record.hpp"
+#include "files/line_scan.hpp"
 #include "files/files_support.hpp"
 #include "files/text_files.hpp"
 #include "errors/error_numbers.hpp"
@@ -140,6 +142,30 @@ TEST_F(ReadingTest, OneDocumentReadsOnTwoChannelsIndependently) {
     EXPECT_EQ(read_line(2).view(), "1");
     EXPECT_EQ(read_all_lines(1), (Lines{"3"}));
     EXPECT_EQ(read_all_lines(2), (Lines{"2", "3"}));
+}
+
+// The scan for the bytes that end or shape a line, sixteen at a time and
+// then one by one: every such byte at every place of ranges of every length
+// up to a few groups, found where it stands and never beyond the range.
+TEST(LineScan, EveryLineByteIsFoundWhereItStands) {
+    const unsigned char kinds[] = {kCr, kLf, kNul, kEndOfFileMark, kEscapeMark};
+    std::vector<unsigned char> block(80, 'x');
+    for (std::size_t length = 0; length <= 70; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const unsigned char kind : kinds) {
+                std::fill(block.begin(), block.end(), static_cast<unsigned char>('x'));
+                block[length] = kCr;  // just past the range: never found
+                if (at < length) block[at] = kind;
+                const unsigned char* from = block.data();
+                const unsigned char* to = from + length;
+                const std::size_t line_byte = kind == kEscapeMark ? length : at;
+                EXPECT_EQ(find_line_byte(from, to) - from, static_cast<std::ptrdiff_t>(line_byte))
+                    << "length " << length << ", byte " << int{kind} << " at " << at;
+                EXPECT_EQ(find_line_or_escape_byte(from, to) - from, static_cast<std::ptrdiff_t>(at))
+                    << "length " << length << ", byte " << int{kind} << " at " << at;
+            }
+        }
+    }
 }
 
 TEST_F(ReadingTest, AnIntermediateNameIsConsumed) {
