@@ -31,9 +31,8 @@ inline SignalView& signal_view(int channel) { return detail::g_signal_views[stat
 
 // The buffer now holds complete lines up to `committed`.
 inline void publish_committed(int channel, std::size_t committed) noexcept {
-    std::atomic_signal_fence(std::memory_order_release);
+    std::atomic_signal_fence(std::memory_order_release);  // the line's bytes are in place first
     signal_view(channel).committed.store(committed, std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_release);
 }
 
 // Puts a channel's handle and buffer where a signal finds them.
