@@ -15,17 +15,6 @@ namespace {
 const std::string kPrompt = "Press any key";
 const std::string kHitAnyKey = "Hit any key to return to system";
 
-// After the run: enough lines to scroll the whole screen, then the mark. With
-// the scroll region put back, the mark ends on the bottom row.
-const std::string kScrollAfter = "i=0; while [ $i -lt 30 ]; do echo after$i; i=$((i+1)); done; printf '$ '";
-
-TerminalRunOptions refusal(const std::string& after = "printf '$ '") {
-    TerminalRunOptions options;
-    options.args = {"ABCDEFGH"};
-    options.after = after;
-    return options;
-}
-
 enum class WayOut { enter, break_and_key, signal };
 
 struct Ending {
@@ -46,7 +35,7 @@ TEST(TerminalModes, EveryWayOutLeavesTheTerminalAsItWasFound) {
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
         TempDir dir;
-        TerminalRun run(dir.path(), refusal(kScrollAfter));
+        TerminalRun run(dir.path(), refusal_run(kScrollAfter));
         ASSERT_TRUE(run.wait_for_row(5, kPrompt, CursorAt{5, 14})) << run.describe();
         run.keys({"IC", "C-t"});  // a changed cursor shape and the function-key line to put back
         run.type("abc");
@@ -75,7 +64,7 @@ TEST(TerminalModes, EveryWayOutLeavesTheTerminalAsItWasFound) {
 
 TEST(TerminalModes, TheShellGoesOnOnTheRowAfterTheAnswerWhenASignalEndsThePrompt) {
     TempDir dir;
-    TerminalRun run(dir.path(), refusal());
+    TerminalRun run(dir.path(), refusal_run());
     ASSERT_TRUE(run.wait_for_keyboard());
     run.type("abc");
     ASSERT_TRUE(run.wait_for_row(5, kPrompt + "abc", CursorAt{5, 17})) << run.describe();
@@ -95,7 +84,7 @@ struct ControlStep {
 
 TEST(TerminalModes, SignalAndFlowControlKeysReachTheEditorAsBytes) {
     TempDir dir;
-    TerminalRun run(dir.path(), refusal());
+    TerminalRun run(dir.path(), refusal_run());
     const std::vector<ControlStep> steps = {
         {{}, "ab", "ab", 2},
         {{"C-s"}, "", "ab\u203c", 3},                 // 19: a text byte
@@ -118,7 +107,7 @@ TEST(TerminalModes, SignalAndFlowControlKeysReachTheEditorAsBytes) {
 
 TEST(TerminalModes, KeysTypedBeforeTheRunAreTheFirstKeysOfTheAnswer) {
     TempDir dir;
-    TerminalRunOptions options = refusal();
+    TerminalRunOptions options = refusal_run();
     options.before = "while [ ! -e typed ]; do sleep 0.02; done";
     TerminalRun run(dir.path(), options);
     // Typed while the terminal still echoes and turns Enter into a line feed.

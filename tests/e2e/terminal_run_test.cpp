@@ -77,30 +77,6 @@ TEST(TerminalRun, AnErrorWithStandardOutputRedirectedHasNoKeyWait) {
     EXPECT_TRUE(run.wait_for_screen({"$"}, CursorAt{1, 3})) << run.describe();
 }
 
-// Opens the FIFO for writing once korvel has opened it for reading.
-int open_when_read(const std::string& path) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            ::fcntl(fd, F_SETFL, 0);
-            return fd;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-}
-
-bool write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 TEST(TerminalRun, CtrlCTypedDuringTheConversionEndsTheRunAtThePromptWithTheDocumentComplete) {
     ::signal(SIGPIPE, SIG_IGN);  // a run that fails early gives a write error instead
     TempDir dir;
@@ -114,7 +90,7 @@ TEST(TerminalRun, CtrlCTypedDuringTheConversionEndsTheRunAtThePromptWithTheDocum
         expected += "line " + std::to_string(i) + " of a long document, continued and ended\r\n";
     }
     TerminalRun run(dir.path(), convert("BIG"));
-    const int fifo = open_when_read(dir.file("BIG.MTH"));
+    const int fifo = open_fifo_when_read(dir.file("BIG.MTH"));
     ASSERT_GE(fifo, 0);
     ASSERT_TRUE(write_all(fifo, first_half));
     ASSERT_TRUE(run.wait_for_screen({"", ""}, CursorAt{3, 1})) << run.describe();

@@ -22,41 +22,6 @@ namespace korvel::testing {
 namespace {
 
 const std::string kPrompt = "Press any key";
-// After the run: enough lines to scroll the whole screen, then the mark. With
-// the scroll region put back, the mark ends on the bottom row.
-const std::string kScrollAfter = "i=0; while [ $i -lt 30 ]; do echo after$i; i=$((i+1)); done; printf '$ '";
-
-TerminalRunOptions refusal(const std::string& after = "printf '$ '") {
-    TerminalRunOptions options;
-    options.args = {"ABCDEFGH"};
-    options.after = after;
-    return options;
-}
-
-// Opens the FIFO for writing once korvel has opened it for reading.
-int open_when_read(const std::string& path) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            ::fcntl(fd, F_SETFL, 0);
-            return fd;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-}
-
-bool write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 TEST(TerminalSignals, EverySignalThatEndsTheProcessPutsTheTerminalBackFirst) {
     struct Case {
         const char* name;
@@ -70,7 +35,7 @@ TEST(TerminalSignals, EverySignalThatEndsTheProcessPutsTheTerminalBackFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        TerminalRun run(dir.path(), refusal(kScrollAfter));
+        TerminalRun run(dir.path(), refusal_run(kScrollAfter));
         ASSERT_TRUE(run.wait_for_row(5, kPrompt, CursorAt{5, 14})) << run.describe();
         run.keys({"IC", "C-t"});  // a cursor shape and the function-key line to put back
         run.type("abc");
@@ -92,10 +57,10 @@ TEST(TerminalSignals, TermEndsKorvelWhileTheTerminalsOutputIsStopped) {
     // Standard input from a FIFO: the terminal keeps its flow control, so
     // Ctrl+S stops its output.
     ASSERT_EQ(::mkfifo(dir.file("answer").c_str(), 0600), 0);
-    TerminalRunOptions options = refusal();
+    TerminalRunOptions options = refusal_run();
     options.stdin_file = "answer";
     TerminalRun run(dir.path(), options);
-    const int answer = open_when_read(dir.file("answer"));
+    const int answer = open_fifo_when_read(dir.file("answer"));
     ASSERT_GE(answer, 0);
     ASSERT_TRUE(run.wait_for_row(5, kPrompt, CursorAt{5, 14})) << run.describe();
     run.keys({"C-s"});
@@ -121,7 +86,7 @@ void set_shell_modes(TerminalRun& run) {
 
 TEST(TerminalSignals, AfterStopAndContinueTheAnswerCanBeTypedAndEnded) {
     TempDir dir;
-    TerminalRun run(dir.path(), refusal());
+    TerminalRun run(dir.path(), refusal_run());
     ASSERT_TRUE(run.wait_for_keyboard());
     run.type("ab");
     ASSERT_TRUE(run.wait_for_row(5, kPrompt + "ab", CursorAt{5, 16})) << run.describe();
@@ -146,7 +111,7 @@ TEST(TerminalSignals, AStopFromJobControlGivesTheTerminalBackAndFgTakesItAgain) 
     for (const Case c : {Case{"TSTP", SIGTSTP}, Case{"TTIN", SIGTTIN}, Case{"TTOU", SIGTTOU}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        TerminalRunOptions options = refusal();
+        TerminalRunOptions options = refusal_run();
         options.job_control = true;
         TerminalRun run(dir.path(), options);
         ASSERT_TRUE(run.wait_for_keyboard());
@@ -192,7 +157,7 @@ TEST(TerminalSignals, ASignalDuringAConversionLeavesTheDocumentWithEveryComplete
         TerminalRunOptions options;
         options.args = {"BIG"};
         TerminalRun run(dir.path(), options);
-        const int fifo = open_when_read(dir.file("BIG.MTH"));
+        const int fifo = open_fifo_when_read(dir.file("BIG.MTH"));
         ASSERT_GE(fifo, 0);
         ASSERT_TRUE(write_all(fifo, written));
         // And half a line more, which must not reach the document.

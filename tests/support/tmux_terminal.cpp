@@ -2,6 +2,7 @@
 
 #include "support/pty_relay.hpp"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -302,6 +303,39 @@ std::string TerminalRun::describe() {
     out += "cursor: row " + std::to_string(at.row) + ", column " + std::to_string(at.column) + "\n";
     out += "standard error:\n" + read_file(helper("stderr"));
     return out;
+}
+
+const std::string kScrollAfter =
+    "i=0; while [ $i -lt 30 ]; do echo after$i; i=$((i+1)); done; printf '$ '";
+
+TerminalRunOptions refusal_run(const std::string& after) {
+    TerminalRunOptions options;
+    options.args = {"ABCDEFGH"};
+    options.after = after;
+    return options;
+}
+
+int open_fifo_when_read(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, 0);
+            return fd;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
 }
 
 }  // namespace korvel::testing

@@ -114,4 +114,20 @@ private:
     TempDir helpers_;
 };
 
+// Shell lines to run after korvel: enough lines to scroll the whole screen,
+// then the mark "$ ". With the scroll region put back, the mark ends on the
+// bottom row.
+extern const std::string kScrollAfter;
+
+// A run of korvel with a name too long (it stops at the refusal's prompt),
+// then the shell line `after`.
+TerminalRunOptions refusal_run(const std::string& after = "printf '$ '");
+
+// Opens a FIFO for writing once korvel has opened it for reading; -1 after
+// 30 seconds.
+int open_fifo_when_read(const std::string& path);
+
+// Writes all the bytes; false when a write fails.
+bool write_all(int fd, const std::string& bytes);
+
 }  // namespace korvel::testing
