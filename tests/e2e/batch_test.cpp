@@ -20,32 +20,9 @@ namespace {
 
 // Runs korvel-all with the arguments in `dir`, standard input empty.
 RunResult run_korvel_all(const std::string& dir, const std::vector<std::string>& args) {
-    TempDir io;
-    const std::string out_path = io.file("stdout");
-    std::vector<std::string> argv_storage = {"/bin/sh", KORVEL_ALL_SCRIPT};
-    argv_storage.insert(argv_storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0) {
-    }
-    RunResult result;
-    result.out = read_file(out_path);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    return result;
+    std::vector<std::string> command = {"/bin/sh", KORVEL_ALL_SCRIPT};
+    command.insert(command.end(), args.begin(), args.end());
+    return run_command(dir, command, "");
 }
 
 // What korvel alone makes of `document` (under the name `name`).

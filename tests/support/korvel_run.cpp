@@ -42,14 +42,17 @@ bool file_exists(const std::string& path) {
 }
 
 RunResult run_korvel(const std::string& dir, const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> command = {korvel_binary()};
+    command.insert(command.end(), args.begin(), args.end());
+    return run_command(dir, command, input);
+}
+
+RunResult run_command(const std::string& dir, std::vector<std::string> argv_storage, const std::string& input) {
     TempDir io;
     const std::string in_path = io.file("stdin");
     const std::string out_path = io.file("stdout");
     write_file(in_path, input);
 
-    std::vector<std::string> argv_storage;
-    argv_storage.push_back(korvel_binary());
-    argv_storage.insert(argv_storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argv_storage) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -31,6 +31,9 @@ struct RunResult {
 // (a file, so it is redirected), standard output captured in a file.
 RunResult run_korvel(const std::string& dir, const std::vector<std::string>& args, const std::string& input);
 
+// Runs a program (argv[0] a path) the same way.
+RunResult run_command(const std::string& dir, std::vector<std::string> argv, const std::string& input);
+
 // Path of the built binary.
 std::string korvel_binary();
 
