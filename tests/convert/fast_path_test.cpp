@@ -21,6 +21,7 @@
 #include "frame/program.hpp"
 #include "support/fake_streams.hpp"
 #include "support/korvel_run.hpp"
+#include "support/split_mix.hpp"
 
 namespace korvel::convert {
 namespace {
@@ -170,17 +171,9 @@ TEST_F(FastPathTest, AtEveryStoreThresholdBothWaysAgree) {
 }
 
 // Random documents from the pieces that matter to the loop.
-class DocumentMaker {
+class DocumentMaker : public testing::SplitMix64 {
 public:
-    explicit DocumentMaker(std::uint64_t seed) : state_(seed) {}
-
-    std::uint64_t next() {  // splitmix64: the same sequence on every platform
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    explicit DocumentMaker(std::uint64_t seed) : SplitMix64(seed) {}
     bool chance(int percent) { return below(100) < percent; }
 
     std::string text(int length) {
@@ -251,8 +244,6 @@ public:
         return d;
     }
 
-private:
-    std::uint64_t state_;
 };
 
 TEST_F(FastPathTest, RandomDocumentsAtTheLimitsBothWaysAgree) {

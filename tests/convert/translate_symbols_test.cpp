@@ -13,6 +13,7 @@
 #include "convert/translate_symbols.hpp"
 #include "errors/error_numbers.hpp"
 #include "literal_scan.hpp"
+#include "support/split_mix.hpp"
 
 namespace korvel::convert {
 namespace {
@@ -143,17 +144,9 @@ TEST(TranslateSymbols, RunsOutOfStringSpaceWhereTheScanDoes) {
 }
 
 // Random lines built from the pieces that matter to the scan.
-class LineMaker {
+class LineMaker : public testing::SplitMix64 {
 public:
-    explicit LineMaker(std::uint64_t seed) : state_(seed) {}
-
-    std::uint64_t next() {  // splitmix64: the same sequence on every platform
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    explicit LineMaker(std::uint64_t seed) : SplitMix64(seed) {}
 
     // A line of `length` bytes; `plain` of every 16 pieces are ordinary text.
     std::string line(int length, int plain) {
@@ -227,7 +220,6 @@ private:
         }
     }
 
-    std::uint64_t state_;
 };
 
 std::string describe(const TranslationOutcome& o) {
