@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
-#include <climits>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -202,28 +200,10 @@ void converter_in_a_tight_store() {
     run_converter();
 }
 
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::string& path) {
-        char buffer[PATH_MAX];
-        if (::getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd failed");
-        previous_ = buffer;
-        if (::chdir(path.c_str()) != 0) throw std::runtime_error("chdir failed");
-    }
-    ~CurrentDirectory() {
-        if (::chdir(previous_.c_str()) != 0) std::abort();
-    }
-    CurrentDirectory(const CurrentDirectory&) = delete;
-    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
-private:
-    std::string previous_;
-};
-
 Outcome run(const RunSetup& r) {
     testing::TempDir dir;
     for (const auto& [name, bytes] : r.documents) testing::write_file(dir.file(name), bytes);
-    CurrentDirectory cwd(dir.path());
+    testing::CurrentDirectory cwd(dir.path());
     RunStreams streams;
     streams.tail = r.tail;
     streams.input = r.input;

@@ -49,23 +49,6 @@ std::string first_difference(const Outcome& a, const Outcome& b) {
     return "documents differ from byte " + std::to_string(i);
 }
 
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& path) {
-        char here[PATH_MAX];
-        if (::getcwd(here, sizeof here) != nullptr) previous_ = here;
-        if (::chdir(path.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path;
-    }
-    ~WorkingDirectory() {
-        if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot go back";
-    }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    std::string previous_;
-};
-
 class FastPathTest : public ::testing::Test {
 protected:
     ~FastPathTest() override { set_fast_lines(true); }
@@ -73,7 +56,7 @@ protected:
     // Converts the document named `name` once, the fast way or not, and
     // gives what the run left.
     Outcome convert(const std::string& name, const std::string& document, bool fast) {
-        WorkingDirectory inside(dir_.path());
+        testing::CurrentDirectory inside(dir_.path());
         write_file(dir_.file(name + ".MTH"), document);
         const std::string output = dir_.file(name + "5.MTH");
         ::unlink(output.c_str());

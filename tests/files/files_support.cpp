@@ -32,17 +32,6 @@ std::vector<std::string> read_all_lines(int channel) {
     return lines;
 }
 
-CurrentDirectory::CurrentDirectory(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd failed");
-    previous_ = buffer;
-    if (::chdir(path.c_str()) != 0) throw std::runtime_error("chdir failed");
-}
-
-CurrentDirectory::~CurrentDirectory() {
-    if (::chdir(previous_.c_str()) != 0) std::abort();
-}
-
 FilesTest::FilesTest() : cwd_(dir_.path()) {}
 
 FilesTest::~FilesTest() {

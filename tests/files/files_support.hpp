@@ -22,18 +22,6 @@ int raised(const std::function<void()>& step);
 // Every line of a reading channel, read the way the converter reads them.
 std::vector<std::string> read_all_lines(int channel);
 
-// Makes a directory the current one for the lifetime of the scope.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::string& path);
-    ~CurrentDirectory();
-    CurrentDirectory(const CurrentDirectory&) = delete;
-    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
-private:
-    std::string previous_;
-};
-
 // A fresh directory made the current one, a fresh string store, and every
 // channel closed again at the end (the store must then hold no record).
 class FilesTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,17 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+CurrentDirectory::CurrentDirectory(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd failed");
+    previous_ = buffer;
+    if (::chdir(path.c_str()) != 0) throw std::runtime_error("chdir failed");
+}
+
+CurrentDirectory::~CurrentDirectory() {
+    if (::chdir(previous_.c_str()) != 0) std::abort();
 }
 
 std::string korvel_binary() { return KORVEL_BINARY; }

@@ -22,6 +22,18 @@ private:
     std::string path_;
 };
 
+// Makes a directory the current one for the lifetime of the scope.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& path);
+    ~CurrentDirectory();
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    std::string previous_;
+};
+
 struct RunResult {
     std::string out;  // every byte written to standard output
     int status = -1;  // exit status, or 128 + signal
