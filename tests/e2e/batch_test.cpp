@@ -20,7 +20,7 @@ namespace {
 
 // Runs korvel-all with the arguments in `dir`, standard input empty.
 RunResult run_korvel_all(const std::string& dir, const std::vector<std::string>& args) {
-    std::vector<std::string> command = {"/bin/sh", KORVEL_ALL_SCRIPT};
+    std::vector<std::string> command = {KORVEL_ALL_SCRIPT};
     command.insert(command.end(), args.begin(), args.end());
     return run_command(dir, command, "");
 }
