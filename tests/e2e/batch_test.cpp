@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_support.hpp"
 #include "support/korvel_run.hpp"
 
 namespace korvel::testing {
@@ -293,18 +294,6 @@ TEST(Batch, HelpVersionAndUsageErrors) {
     EXPECT_FALSE(file_exists(dir.file("ONE5.MTH")));
     // After "--" a name that looks like an option is a document.
     EXPECT_EQ(run_batch(dir.path(), {"--", "-one"}).out, "-one: File not found\n");
-}
-
-// The processes whose current directory lies in `dir`.
-int processes_in(const std::string& dir) {
-    int count = 0;
-    const std::string real = std::filesystem::canonical(dir).string();
-    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-        std::error_code ec;
-        const auto cwd = std::filesystem::read_symlink(e.path() / "cwd", ec);
-        if (!ec && cwd.string().starts_with(real)) ++count;
-    }
-    return count;
 }
 
 // SIGTERM during a long batch: no new run starts, the ones under way finish,
