@@ -92,9 +92,14 @@ Child start_korvel(const std::string& korvel, int directory, const std::string& 
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
+    // Until the child has its own process group it is in korvel-all's, where
+    // the terminal's interrupt key reaches it; it keeps SIGINT held through
+    // the start, so such a SIGINT waits, and korvel, which ignores SIGINT
+    // for its whole run, drops it. Every other signal is let through.
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    posix_spawnattr_setsigmask(&attributes, &held);
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 

@@ -304,7 +304,7 @@ TEST(Batch, SigtermLetsTheRunsUnderWayFinish) {
     std::filesystem::create_directory(dir.file("docs"));
     for (int i = 0; i < 1000; ++i) write_file(dir.file("docs/D" + std::to_string(1000 + i) + "X.MTH"), kFirst);
     const std::string script =
-        "\"$1\" -j 4 docs > \"$2/out\" 2> \"$2/err\" & p=$!\n"
+        ": > \"$2/out\"; \"$1\" -j 4 docs >> \"$2/out\" 2> \"$2/err\" & p=$!\n"
         "while [ \"$(wc -l < \"$2/out\")\" -lt 20 ]; do sleep 0.01; done\n"
         "kill -TERM $p; wait $p; echo $? > \"$2/status\"\n";
     run_command(dir.path(), {"/bin/sh", "-c", script, "sh", KORVEL_ALL_SCRIPT, io.path()}, "");
