@@ -49,7 +49,18 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = text ] || fail "Section: $(field Section)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 field Depends | grep -q 'libc6 (>= ' || fail "Depends without libc6: $(field Depends)"
-field Depends | grep -q 'libstdc++6' || fail "Depends without libstdc++6: $(field Depends)"
+# libstdc++6 exactly when a program needs it shared (KORVEL_STATIC_CXX_RUNTIME
+# links it in).
+needs_cxx=no
+for program in korvel korvel-all korvel-show; do
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/bin/$program" >"$work/program"
+    if readelf -d "$work/program" | grep -q 'NEEDED.*libstdc++'; then needs_cxx=yes; fi
+done
+if [ "$needs_cxx" = yes ]; then
+    field Depends | grep -q 'libstdc++6' || fail "Depends without libstdc++6: $(field Depends)"
+else
+    field Depends | grep -q 'libstdc++6' && fail "Depends on libstdc++6, which no program needs: $(field Depends)"
+fi
 [ "$(field Description | wc -l)" -gt 2 ] || fail "no long description"
 
 # The contents.
