@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -21,26 +20,12 @@
 namespace korvel::testing {
 namespace {
 
-std::string shell_quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
-std::string captured(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("popen failed");
-    std::string out;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
+// tmux with the arguments as they are (no shell between), on the test's
+// own server; what it writes to standard output.
+std::string tmux_on(const std::string& socket, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec tmux -L \"$0\" \"$@\"", socket};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_command("/", argv, "").out;
 }
 
 // korvel-all run by a shell on a tmux pane, standard output to a file,
@@ -48,26 +33,34 @@ std::string captured(const std::string& command) {
 // own, which its children do not inherit) and records the exit status.
 class BatchOnTerminal {
 public:
-    BatchOnTerminal(const std::string& dir, const std::string& args)
+    BatchOnTerminal(const std::string& dir, const std::vector<std::string>& args)
         : socket_("korvel-batch-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)) {
-        const std::string script = "trap : INT\ncd " + shell_quoted(dir) + " || exit 1\n" + shell_quoted(KORVEL_ALL_SCRIPT) + " " +
-                                   args + " > " + shell_quoted(io_.file("out")) + "\necho $? > " + shell_quoted(io_.file("part")) +
-                                   "\nmv " + shell_quoted(io_.file("part")) + " " + shell_quoted(io_.file("status")) +
-                                   "\ncd / && exec sleep 100000\n";
+        if (run_command("/", {"/bin/sh", "-c", "command -v tmux"}, "").status != 0) {
+            throw std::runtime_error("tmux not found on PATH: the terminal tests run korvel-all in tmux");
+        }
+        // run.sh SOCKET IO DIR PROGRAM ARGS...: what the pane shows is kept
+        // in IO/sent (a temporary directory's path holds no quote).
+        const std::string script =
+            "socket=$1 io=$2 dir=$3; shift 3\n"
+            "trap : INT\n"
+            "tmux -L \"$socket\" pipe-pane -O \"cat > '$io/sent'\" || exit 1\n"
+            "cd \"$dir\" || exit 1\n"
+            "\"$@\" > \"$io/out\"\n"
+            "echo $? > \"$io/part\"\n"
+            "mv \"$io/part\" \"$io/status\"\n"
+            "cd / && exec sleep 100000\n";
         write_file(io_.file("run.sh"), script);
-        // The server that this starts keeps what it was given open: nothing
-        // of the test's.
-        const std::string start = "tmux -L " + shell_quoted(socket_) + " -f /dev/null new-session -d -x 100 -y 10 " +
-                                  shell_quoted("sh " + shell_quoted(io_.file("run.sh"))) + " </dev/null >/dev/null 2>&1";
-        if (std::system(start.c_str()) != 0) throw std::runtime_error("tmux did not start");
-        tmux("set-option -g status off");
-        tmux("pipe-pane -O " + shell_quoted("cat > " + shell_quoted(io_.file("sent"))));
+        std::vector<std::string> start = {"-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "10", "sh",
+                                          io_.file("run.sh"), socket_, io_.path(), dir, KORVEL_ALL_SCRIPT};
+        start.insert(start.end(), args.begin(), args.end());
+        tmux(start);
+        tmux({"set-option", "-g", "status", "off"});
     }
-    ~BatchOnTerminal() { tmux("kill-server"); }
+    ~BatchOnTerminal() { tmux({"kill-server"}); }
     BatchOnTerminal(const BatchOnTerminal&) = delete;
     BatchOnTerminal& operator=(const BatchOnTerminal&) = delete;
 
-    std::string tmux(const std::string& args) { return captured("tmux -L " + shell_quoted(socket_) + " " + args + " 2>/dev/null"); }
+    std::string tmux(const std::vector<std::string>& args) { return tmux_on(socket_, args); }
 
     bool wait_until(const std::function<bool()>& ready) {
         for (int i = 0; i < 3000; ++i) {
@@ -82,7 +75,7 @@ public:
     // The screen's rows that are not empty, trailing blanks removed.
     std::vector<std::string> screen() {
         std::vector<std::string> rows;
-        std::string text = tmux("capture-pane -p");
+        std::string text = tmux({"capture-pane", "-p"});
         std::size_t start = 0;
         while (start < text.size()) {
             std::size_t end = text.find('\n', start);
@@ -111,7 +104,7 @@ void make_documents(const TempDir& dir, int count) {
 TEST(TerminalBatch, ProgressLineLeavesOnlyTheSummary) {
     TempDir dir;
     make_documents(dir, 200);
-    BatchOnTerminal run(dir.path(), "-j 2 docs");
+    BatchOnTerminal run(dir.path(), {"-j", "2", "docs"});
     ASSERT_TRUE(run.wait_until([&] { return !run.status().empty(); }));
     EXPECT_EQ(run.status(), "0\n");
     EXPECT_TRUE(run.wait_until([&] { return run.screen().size() == 1; }));
@@ -130,12 +123,12 @@ TEST(TerminalBatch, ProgressLineLeavesOnlyTheSummary) {
 TEST(TerminalBatch, CtrlCFinishesTheRunsUnderWayAndEndsWithTheSummary) {
     TempDir dir;
     make_documents(dir, 1000);
-    BatchOnTerminal run(dir.path(), "-j 4 docs");
+    BatchOnTerminal run(dir.path(), {"-j", "4", "docs"});
     ASSERT_TRUE(run.wait_until([&] {
         const std::string out = run.out();
         return std::count(out.begin(), out.end(), '\n') >= 20;
     }));
-    run.tmux("send-keys C-c");
+    run.tmux({"send-keys", "C-c"});
     ASSERT_TRUE(run.wait_until([&] { return !run.status().empty(); }));
     EXPECT_EQ(run.status(), "130\n");
 
