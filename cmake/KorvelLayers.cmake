@@ -1,7 +1,10 @@
 # Checks the rooms of src/ at configure time:
 #  - the link graph of the libraries korvel_<room> has no cycle;
 #  - every quoted #include in a room's sources names a header of the room
-#    itself or of a room its library links (directly or through others).
+#    itself or of a room its library links (directly or through others), or
+#    a header the room borrows: one named in the property
+#    KORVEL_BORROWED_HEADERS of its library, which (with its .cpp, if there
+#    is one) includes nothing but the standard library and itself.
 
 # The rooms reachable from korvel_<room> through PUBLIC links, into <out>.
 # Fails on a cycle.
@@ -32,12 +35,31 @@ function(korvel_check_layers source_dir)
   foreach(room ${rooms})
     _korvel_reach(${room} "" below)
     set(allowed ${room} ${below})
+    get_target_property(borrowed korvel_${room} KORVEL_BORROWED_HEADERS)
+    if(NOT borrowed)
+      set(borrowed)
+    endif()
+    foreach(header ${borrowed})
+      string(REGEX REPLACE "\\.hpp$" ".cpp" body ${header})
+      foreach(file ${source_dir}/${header} ${source_dir}/${body})
+        if(NOT EXISTS ${file})
+          continue()
+        endif()
+        file(STRINGS ${file} own REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+        foreach(line ${own})
+          if(NOT line MATCHES "\"${header}\"")
+            message(FATAL_ERROR "korvel: ${room}/ borrows ${header}, but ${file} includes more than the standard library: ${line}")
+          endif()
+        endforeach()
+      endforeach()
+    endforeach()
     file(GLOB files ${source_dir}/${room}/*.cpp ${source_dir}/${room}/*.hpp)
     foreach(file ${files})
       file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"/]+/")
       foreach(line ${includes})
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"/]+)/.*$" "\\1" used "${line}")
-        if(used IN_LIST rooms AND NOT used IN_LIST allowed)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*$" "\\1" header "${line}")
+        if(used IN_LIST rooms AND NOT used IN_LIST allowed AND NOT header IN_LIST borrowed)
           file(RELATIVE_PATH shown ${source_dir} ${file})
           message(FATAL_ERROR "korvel: ${shown} includes a header of ${used}/, which ${room}/ does not link")
         endif()

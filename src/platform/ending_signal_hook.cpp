@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/streams.hpp"
+
 namespace korvel::platform {
 namespace {
 
@@ -14,6 +16,8 @@ void set_ending_signal_hook(EndingSignalHook hook) noexcept { g_hook.store(hook)
 
 void run_ending_signal_hook() noexcept {
     if (const EndingSignalHook hook = g_hook.load()) hook();
+    // The console output of the run so far reaches standard output too.
+    write_out_gathered_output();
 }
 
 }  // namespace korvel::platform

@@ -27,6 +27,11 @@ struct Streams {
     virtual long read(int handle, void* buffer, std::size_t n) = 0;
 
     // Writes n bytes: the count written or -errno. Never raises a signal.
+    // During a run whose standard input and output are both redirected, what
+    // goes to standard output is gathered and written in one go before the
+    // next read, when the run ends, when a signal ends the process, or when
+    // the gathering is full (the count is then n; a refusal of the write is
+    // passed over, as every console write's is).
     virtual long write(int handle, const void* buffer, std::size_t n) = 0;
 
     // Start of the run: the signals of the run are taken over for its whole
@@ -40,6 +45,10 @@ struct Streams {
 
 // Records the process arguments from which the host rebuilds the tail.
 void set_arguments(int argc, char** argv);
+
+// Writes out the standard output gathered by the host's streams and not yet
+// written. Safe inside a signal handler.
+void write_out_gathered_output() noexcept;
 
 Streams& host_streams();
 

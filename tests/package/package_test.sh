@@ -1,7 +1,8 @@
 #!/bin/sh
 # The packages CPack makes from a build directory:
 #   package_test.sh SOURCE_DIR BUILD_DIR VERSION
-# The .deb holds the stripped binary, korvel-all, the gzipped man pages and
+# The .deb holds the stripped binaries (korvel, korvel-all, korvel-show), the
+# gzipped man pages and
 # the documents of /usr/share/doc/korvel, carries the project's version and
 # its fields, passes lintian without an error, and its korvel, unpacked,
 # converts the example document as the built korvel does. The .tar.gz holds
@@ -26,8 +27,10 @@ dpkg-deb -c "$deb" | awk '{ print $1, $6 }' >"$work/listing"
 for entry in \
     "-rwxr-xr-x ./usr/bin/korvel" \
     "-rwxr-xr-x ./usr/bin/korvel-all" \
+    "-rwxr-xr-x ./usr/bin/korvel-show" \
     "-rw-r--r-- ./usr/share/man/man1/korvel.1.gz" \
     "-rw-r--r-- ./usr/share/man/man1/korvel-all.1.gz" \
+    "-rw-r--r-- ./usr/share/man/man1/korvel-show.1.gz" \
     "-rw-r--r-- ./usr/share/doc/korvel/copyright" \
     "-rw-r--r-- ./usr/share/doc/korvel/changelog.gz" \
     "-rw-r--r-- ./usr/share/doc/korvel/README.md" \
@@ -36,7 +39,7 @@ for entry in \
     grep -qxF -- "$entry" "$work/listing" || { cat "$work/listing" >&2; fail "the .deb lacks: $entry"; }
 done
 files=$(grep -c '^-' "$work/listing")
-[ "$files" -eq 9 ] || { cat "$work/listing" >&2; fail "the .deb holds $files files, not 9"; }
+[ "$files" -eq 11 ] || { cat "$work/listing" >&2; fail "the .deb holds $files files, not 11"; }
 
 # The fields.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -46,16 +49,28 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = text ] || fail "Section: $(field Section)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 field Depends | grep -q 'libc6 (>= ' || fail "Depends without libc6: $(field Depends)"
-field Depends | grep -q 'libstdc++6' || fail "Depends without libstdc++6: $(field Depends)"
+# libstdc++6 exactly when a program needs it shared (KORVEL_STATIC_CXX_RUNTIME
+# links it in).
+needs_cxx=no
+for program in korvel korvel-all korvel-show; do
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/bin/$program" >"$work/program"
+    if readelf -d "$work/program" | grep -q 'NEEDED.*libstdc++'; then needs_cxx=yes; fi
+done
+if [ "$needs_cxx" = yes ]; then
+    field Depends | grep -q 'libstdc++6' || fail "Depends without libstdc++6: $(field Depends)"
+else
+    field Depends | grep -q 'libstdc++6' && fail "Depends on libstdc++6, which no program needs: $(field Depends)"
+fi
 [ "$(field Description | wc -l)" -gt 2 ] || fail "no long description"
 
 # The contents.
 dpkg-deb -x "$deb" "$work/root"
-file "$work/root/usr/bin/korvel" | grep -q ', stripped' || fail "korvel is not stripped: $(file "$work/root/usr/bin/korvel")"
-cmp -s "$work/root/usr/bin/korvel-all" "$source_dir/tools/korvel-all" || fail "korvel-all differs from tools/korvel-all"
+for program in korvel korvel-all korvel-show; do
+    file "$work/root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped: $(file "$work/root/usr/bin/$program")"
+done
 cmp -s "$work/root/usr/share/doc/korvel/examples/SAMPLE.MTH" "$source_dir/examples/SAMPLE.MTH" || fail "SAMPLE.MTH differs"
 cmp -s "$work/root/usr/share/doc/korvel/CHANGELOG.md" "$source_dir/CHANGELOG.md" || fail "CHANGELOG.md differs"
-for page in korvel korvel-all; do
+for page in korvel korvel-all korvel-show; do
     gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" | cmp -s - "$build_dir/doc/$page.1" ||
         fail "$page.1.gz is not the man page of the build"
 done
