@@ -1,0 +1,47 @@
+// The pass with no vector instructions: eight bytes at a time in a 64-bit
+// word, for every processor.
+
+#include <cstdint>
+#include <cstring>
+
+#include "convert/line_pass.hpp"
+
+#define KORVEL_PASS_TARGET
+
+namespace korvel::convert {
+namespace {
+
+struct Words {
+    static constexpr int kWidth = 8;
+    static constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    static constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+    // The high bit of each byte below 27, or equal to 127. A byte's bit may
+    // also be set by the borrow of a lower byte that needs a look, so only
+    // the lowest bit set tells a byte for certain.
+    static std::uint64_t looks(std::uint64_t word) {
+        const std::uint64_t low = (word - kOnes * 27) & ~word;
+        const std::uint64_t escapes = word ^ (kOnes * 127);
+        const std::uint64_t zero = (escapes - kOnes) & ~escapes;
+        return (low | zero) & kHighs;
+    }
+    static int first(const unsigned char* in, unsigned char* out) {
+        std::uint64_t word;
+        std::memcpy(&word, in, sizeof word);
+        std::memcpy(out, &word, sizeof word);
+        const std::uint64_t bits = looks(word);
+        return bits == 0 ? kWidth : __builtin_ctzll(bits) / 8;
+    }
+};
+
+}  // namespace
+}  // namespace korvel::convert
+
+#include "convert/line_pass_body.hpp"
+
+namespace korvel::convert {
+namespace detail {
+void portable_line_pass(LinePass& pass) { line_pass_of<Words>(pass); }
+}  // namespace detail
+
+}  // namespace korvel::convert
