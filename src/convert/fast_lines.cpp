@@ -288,7 +288,10 @@ bool take_one_line(FastWay& way) {
     }
 
     // write_line, and the line made visible to an ending signal.
-    files::commit_lines(w, static_cast<std::size_t>(line.out - place), site::kWriteLine);
+    files::commit_lines(*w.out, w.transfers, static_cast<std::size_t>(line.out - place), site::kWriteLine);
+    line.out[0] = files::kCr;
+    line.out[1] = files::kLf;
+    w.written += static_cast<std::size_t>(line.out - place) + 2;
     files::publish_lines(w);
     way.state.continued = 0;
     // The line read stays live until the next read replaces it.

@@ -14,14 +14,14 @@ namespace {
 
 struct Avx2 {
     static constexpr int kWidth = 32;
-    KORVEL_PASS_TARGET static int first(const unsigned char* in, unsigned char* out) {
+    KORVEL_PASS_TARGET static std::uint32_t looks(const unsigned char* in, unsigned char* out) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
         const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(26)), v);
         const __m256i escapes = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(127));
-        const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, escapes)));
-        return __builtin_ctzll(bits | std::uint64_t{1} << 32);
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, escapes)));
     }
+    static int first(std::uint32_t mask) { return __builtin_ctz(mask); }
 };
 
 }  // namespace

@@ -25,13 +25,13 @@ struct Words {
         const std::uint64_t zero = (escapes - kOnes) & ~escapes;
         return (low | zero) & kHighs;
     }
-    static int first(const unsigned char* in, unsigned char* out) {
+    static std::uint64_t looks(const unsigned char* in, unsigned char* out) {
         std::uint64_t word;
         std::memcpy(&word, in, sizeof word);
         std::memcpy(out, &word, sizeof word);
-        const std::uint64_t bits = looks(word);
-        return bits == 0 ? kWidth : __builtin_ctzll(bits) / 8;
+        return looks(word);
     }
+    static int first(std::uint64_t mask) { return __builtin_ctzll(mask) / 8; }
 };
 
 }  // namespace

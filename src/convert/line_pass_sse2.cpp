@@ -13,19 +13,19 @@ namespace {
 
 struct Sse2 {
     static constexpr int kWidth = 32;
-    static unsigned looks(__m128i v) {
+    static unsigned looks16(__m128i v) {
         const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(26)), v);
         const __m128i escapes = _mm_cmpeq_epi8(v, _mm_set1_epi8(127));
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, escapes)));
     }
-    static int first(const unsigned char* in, unsigned char* out) {
+    static std::uint32_t looks(const unsigned char* in, unsigned char* out) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), b);
-        const std::uint64_t bits = looks(a) | static_cast<std::uint64_t>(looks(b)) << 16 | std::uint64_t{1} << 32;
-        return __builtin_ctzll(bits);
+        return looks16(a) | looks16(b) << 16;
     }
+    static int first(std::uint32_t mask) { return __builtin_ctz(mask); }
 };
 
 }  // namespace

@@ -48,14 +48,4 @@ bool window_byte_ready(LineWindow& w, errors::CallSite site) {
 
 void publish_lines(const LineWindow& w) { publish_committed(w.out->channel, w.written); }
 
-namespace detail {
-
-void commit_long_line(LineWindow& w, std::size_t n, errors::CallSite site) {
-    put_back(w);
-    model_calls(*w.out, n, site);
-    take_again(w);
-}
-
-}  // namespace detail
-
 }  // namespace korvel::files

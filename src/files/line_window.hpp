@@ -12,6 +12,7 @@
 #include "errors/call_site.hpp"
 #include "files/channel_record.hpp"
 #include "files/line_scan.hpp"
+#include "files/transfer.hpp"
 #include "files/transfer_model.hpp"
 
 namespace korvel::files {
@@ -48,35 +49,10 @@ void take_again(LineWindow& w);
 // byte to hand out: false at the end.
 bool window_byte_ready(LineWindow& w, errors::CallSite site);
 
-// The line of n bytes now at the output place (output + written) is
-// complete: its 512-byte transfers are worked out (a write call of a line is
-// noted for `site`), CR LF follows it, and the place moves behind it. An
-// ending signal sees it once publish_lines is called.
-inline void commit_lines(LineWindow& w, std::size_t n, errors::CallSite site);
-
 // The lines committed so far made visible to an ending signal.
 void publish_lines(const LineWindow& w);
 
 // Rows of the log still free for lines that make a call, one kept back.
 inline int free_log_rows(const LineWindow& w) { return kModelRows - 1 - w.transfers.calls; }
-
-namespace detail {
-// commit_lines for a line too long for the short count.
-void commit_long_line(LineWindow& w, std::size_t n, errors::CallSite site);
-}
-
-inline void commit_lines(LineWindow& w, std::size_t n, errors::CallSite site) {
-    if (n + 2 <= static_cast<std::size_t>(kTransfer)) {
-        if (count_short_line(w.transfers, static_cast<int>(n) + 2)) {
-            w.log[static_cast<std::size_t>(w.transfers.calls++)] = ModelCall{w.transfers.written, site};
-        }
-    } else {
-        detail::commit_long_line(w, n, site);
-    }
-    unsigned char* end = w.output + w.written + n;
-    end[0] = kCr;
-    end[1] = kLf;
-    w.written += n + 2;
-}
 
 }  // namespace korvel::files

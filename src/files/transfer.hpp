@@ -59,15 +59,32 @@ void start_writing(ChannelRecord& record);
 // call cannot be taken, else the call noted for the line at `site`.
 void model_calls(ChannelRecord& record, std::size_t n, errors::CallSite site);
 
+// The 512-byte transfers of a line of n bytes and its CR LF handed to the
+// channel of `record`, counted in `count` (the record's own count, or a copy
+// a writer keeps while lines go): for a short line, arithmetic (and the row
+// of its call when it makes one); for a longer one, the calls worked out
+// byte by byte (61 when the disk is known to be full and the line makes a
+// call). True when the line took a row of the log.
+inline bool commit_lines(ChannelRecord& record, TransferCount& count, std::size_t n, errors::CallSite site) {
+    if (n + 2 <= static_cast<std::size_t>(kTransfer)) {
+        if (!count_short_line(count, static_cast<int>(n) + 2)) return false;
+        record.model->log[static_cast<std::size_t>(count.calls++)] = ModelCall{count.written, site};
+        return true;
+    }
+    const int calls = count.calls;
+    record.model->count = count;
+    model_calls(record, n, site);
+    count = record.model->count;
+    return count.calls != calls;
+}
+
 inline void model_line(ChannelRecord& record, std::size_t n, errors::CallSite site) {
     TransferModel& model = *record.model;
-    if (n + 2 <= static_cast<std::size_t>(kTransfer) && !model.disk_full) {
-        if (count_short_line(model.count, static_cast<int>(n) + 2)) {
-            model.log[static_cast<std::size_t>(model.count.calls++)] = ModelCall{model.count.written, site};
-        }
+    if (model.disk_full) {
+        model_calls(record, n, site);
         return;
     }
-    model_calls(record, n, site);
+    commit_lines(record, model.count, n, site);
 }
 
 // write_line's write-out of what waits in the buffer, to make room for a
