@@ -1,6 +1,8 @@
 #!/usr/bin/perl
-# The same conversion as korvel, as a short script, for comparison:
-#   perl bench/convert.pl IN OUT
+# The same conversion as korvel, line by line, as a short script, for
+# comparison (bench/convert_blocks.pl is the way a perl user would write it
+# for speed):
+#   perl bench/convert_lines.pl IN OUT
 use strict;
 use warnings;
 
