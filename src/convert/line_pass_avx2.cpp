@@ -27,12 +27,7 @@ struct Avx2 {
 }  // namespace
 }  // namespace korvel::convert
 
+#define KORVEL_PASS_NAME avx2_line_pass
+#define KORVEL_PASS_VECTORS korvel::convert::Avx2
 #include "convert/line_pass_body.hpp"
-
-namespace korvel::convert {
-namespace detail {
-__attribute__((target("avx2"))) void avx2_line_pass(LinePass& pass) { line_pass_of<Avx2>(pass); }
-}  // namespace detail
-
-}  // namespace korvel::convert
 #endif

@@ -1,7 +1,9 @@
 // The body of the one pass over lines that cannot fail (line_pass.hpp),
 // for one width of vectors. Included by each width's own file once, with
 // KORVEL_PASS_TARGET set to the processor features that width is compiled
-// for; the pass is a template over a record V of its vector operations:
+// for, KORVEL_PASS_NAME to the name of its pass in detail and
+// KORVEL_PASS_VECTORS to its record V of vector operations, over which the
+// pass is a template:
 //   V::kWidth                  bytes looked at in one step
 //   V::looks(in, out)          stores the kWidth bytes at `in` to `out` and
 //                              gives a mask of those that need a look (0 to
@@ -19,8 +21,8 @@
 #include "files/line_scan.hpp"
 #include "files/line_window.hpp"
 
-#ifndef KORVEL_PASS_TARGET
-#error "KORVEL_PASS_TARGET names the features the pass is compiled for"
+#if !defined(KORVEL_PASS_TARGET) || !defined(KORVEL_PASS_NAME) || !defined(KORVEL_PASS_VECTORS)
+#error "KORVEL_PASS_TARGET, KORVEL_PASS_NAME and KORVEL_PASS_VECTORS name the width's features, pass and vectors"
 #endif
 
 namespace korvel::convert {
@@ -156,3 +158,7 @@ stop:
 
 }  // namespace
 }  // namespace korvel::convert
+
+namespace korvel::convert::detail {
+KORVEL_PASS_TARGET void KORVEL_PASS_NAME(LinePass& pass) { line_pass_of<KORVEL_PASS_VECTORS>(pass); }
+}  // namespace korvel::convert::detail

@@ -37,11 +37,6 @@ struct Words {
 }  // namespace
 }  // namespace korvel::convert
 
+#define KORVEL_PASS_NAME portable_line_pass
+#define KORVEL_PASS_VECTORS korvel::convert::Words
 #include "convert/line_pass_body.hpp"
-
-namespace korvel::convert {
-namespace detail {
-void portable_line_pass(LinePass& pass) { line_pass_of<Words>(pass); }
-}  // namespace detail
-
-}  // namespace korvel::convert

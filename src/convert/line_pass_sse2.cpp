@@ -31,12 +31,7 @@ struct Sse2 {
 }  // namespace
 }  // namespace korvel::convert
 
+#define KORVEL_PASS_NAME sse2_line_pass
+#define KORVEL_PASS_VECTORS korvel::convert::Sse2
 #include "convert/line_pass_body.hpp"
-
-namespace korvel::convert {
-namespace detail {
-void sse2_line_pass(LinePass& pass) { line_pass_of<Sse2>(pass); }
-}  // namespace detail
-
-}  // namespace korvel::convert
 #endif
