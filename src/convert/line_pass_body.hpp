@@ -125,11 +125,12 @@ KORVEL_PASS_TARGET void line_pass_of(LinePass& pass) {
                 cut = nullptr;  // an escape byte inside its code: no code of the table
             }
             if (in_end - in < kEscapeLength) goto stop;  // its code may lie beyond the buffer
-            // Escapes side by side are looked up one after the other.
+            // Escapes side by side are looked up one after the other, up to
+            // the end of the input looked at.
             while (const std::uint8_t symbol = symbol_byte(in + 1)) {
                 *out++ = symbol;
                 in += kEscapeLength;
-                if (in_end - in < kEscapeLength || *in != kEscapeByte) goto looked;
+                if (in >= look_end || in_end - in < kEscapeLength || *in != kEscapeByte) goto looked;
             }
             // An escape byte that begins no known escape: its code may go on
             // in the next line when a join cuts it (the line's CR among the

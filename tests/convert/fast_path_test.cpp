@@ -298,6 +298,23 @@ TEST_F(FastPathTest, EscapesCutByJoinsAtEveryPlace) {
     EXPECT_GT(fast_lines_, 0);
 }
 
+// Documents whose lines are escapes side by side: the output buffer, which
+// gets a fifth of what is read, fills up while much is left in the input
+// buffer, so that runs of escapes reach across the end of the room that the
+// output has left.
+TEST_F(FastPathTest, RunsOfEscapesAcrossTheEndOfTheOutputsRoom) {
+    const char* const codes[] = {"03b1", "2211", "e7c5", "03a9"};
+    for (int length : {16, 23, 200}) {
+        std::string document;
+        int pick = 0;
+        while (document.size() < 8 * files::kHostBlock) {
+            for (int i = 0; i < length; ++i) document += escape(codes[pick++ % 4]);
+            document += pick % 7 == 0 ? "~\r\n" : "\r\n";
+        }
+        expect_same("DOC", document, "lines of " + std::to_string(length) + " escapes");
+    }
+}
+
 // What the fast way leaves to the general way mid-document (a line cut by
 // the host block, an LF, a NUL, a run longer than the block) goes on from
 // where it stood.
