@@ -1,6 +1,7 @@
 // The pass with no vector instructions: eight bytes at a time in a 64-bit
 // word, for every processor.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -29,6 +30,8 @@ struct Words {
         std::uint64_t word;
         std::memcpy(&word, in, sizeof word);
         std::memcpy(out, &word, sizeof word);
+        // The first byte in memory as the lowest of the word.
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
         return looks(word);
     }
     static int first(std::uint64_t mask) { return __builtin_ctzll(mask) / 8; }
