@@ -41,8 +41,8 @@ using korvel::fuzzing::Outcome;
 constexpr std::size_t kSureJoin = 11000;
 
 [[noreturn]] void fail(const char* what, const Outcome& run, const korvel::fuzzing::Conversion& expected) {
-    std::fprintf(stderr, "%s\n  the run: status %d, %zu console bytes, %zu document bytes\n", what, run.status,
-                 run.console.size(), run.document.size());
+    std::fprintf(stderr, "%s\n  the run: status %d, console \"%s\", %zu document bytes\n", what, run.status,
+                 run.console.c_str(), run.document.size());
     std::fprintf(stderr, "  the rules: error %d, %zu document bytes, longest join %zu\n", expected.error,
                  expected.document.size(), expected.longest_join);
     std::abort();
@@ -73,8 +73,14 @@ void check_against_the_rules(const Outcome& run, const korvel::fuzzing::Conversi
         return;
     }
     if (failing_write && run.status != 0) {
+        // The refused write is met at a write_line or at the close; or, when
+        // the run meets another error first, where the lines that 512-byte
+        // transfers would have written by then are written out before that
+        // error is reported: at its step, which reports the refusal instead.
+        const bool other_error = expected.error != 0 || expected.longest_join > kSureJoin;
         const bool reported = ends_with(run.console, report(kPathFileAccessError, kWriteLine)) ||
                               ends_with(run.console, report(kPathFileAccessError, kCloseAll)) ||
+                              (other_error && run.console.find("\r\nPath/File access error in ") != std::string::npos) ||
                               (expected.error != 0 && ends_with(run.console, read_report));
         if (run.status != 255 || !reported) fail("a refused write: another report", run, expected);
         if (!begins(expected.document, run.document)) fail("a refused write: another document", run, expected);
