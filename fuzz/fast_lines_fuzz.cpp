@@ -6,9 +6,10 @@
 //     status, console bytes and output document;
 //   - the run against an oracle that is not the general way (the line
 //     rules, the joining rule and the table's escapes put together): the
-//     document it writes, and the error a refused call or a line over the
-//     limit gives at the step that met it. Where the string store runs out
-//     (which the oracle does not model), the run may end with 14 instead,
+//     document it writes, and the error that a refused call, a line read
+//     over the limit or a join over the string limit gives at the step that
+//     met it. Where the string store runs out (which the oracle does not
+//     model), the run may end with 14 instead,
 //     but only when a pending line joined with a line read is long enough
 //     for that, and with a document the oracle's begins with.
 //
@@ -56,8 +57,15 @@ std::string report(int number, korvel::errors::CallSite site) {
     return korvel::frame::error_report(korvel::errors::RunError{number, site});
 }
 
-korvel::errors::CallSite site_of(korvel::fuzzing::ReadStep step) {
-    return step == korvel::fuzzing::ReadStep::end_test ? korvel::convert::site::kEndTest : korvel::convert::site::kReadLine;
+korvel::errors::CallSite site_of(korvel::fuzzing::Step step) {
+    namespace site = korvel::convert::site;
+    switch (step) {
+        case korvel::fuzzing::Step::end_test: return site::kEndTest;
+        case korvel::fuzzing::Step::read_line: return site::kReadLine;
+        case korvel::fuzzing::Step::join_continued: return site::kJoinContinued;
+        case korvel::fuzzing::Step::join_complete: return site::kJoinComplete;
+    }
+    return site::kEndTest;
 }
 
 bool begins(const std::string& whole, const std::string& part) { return whole.compare(0, part.size(), part) == 0; }

@@ -27,21 +27,27 @@ std::string translate_by_the_table(const std::string& line) {
 }
 
 Conversion convert_by_the_rules(const std::string& document, const ReadCalls& calls) {
+    constexpr std::size_t kStringLimit = 32767;
+    constexpr int kIllegalFunctionCall = 5;
     const ReadOutcome read = read_by_the_rules(document, calls);
     Conversion c;
-    c.error = read.error;
-    c.step = read.step;
     std::string pending;
     for (const std::string& line : read.lines) {
         c.longest_join = std::max(c.longest_join, pending.size() + line.size());
-        if (!line.empty() && line.back() == '~') {
-            pending.append(line, 0, line.size() - 1);
-            continue;
+        const bool continued = !line.empty() && line.back() == '~';
+        const std::size_t kept = continued ? line.size() - 1 : line.size();
+        if (pending.size() + kept > kStringLimit) {
+            c.error = kIllegalFunctionCall;
+            c.step = continued ? Step::join_continued : Step::join_complete;
+            return c;
         }
-        pending += line;
+        pending.append(line, 0, kept);
+        if (continued) continue;
         c.document += translate_by_the_table(pending) + "\r\n";
         pending.clear();
     }
+    c.error = read.error;
+    c.step = read.step == ReadStep::end_test ? Step::end_test : Step::read_line;
     if (read.error != 0) c.longest_join = std::max(c.longest_join, pending.size() + read.failing);
     return c;
 }

@@ -11,11 +11,14 @@
 
 namespace korvel::fuzzing {
 
+// The step of the loop where the run ends with an error.
+enum class Step { end_test, read_line, join_continued, join_complete };
+
 struct Conversion {
     std::string document;  // the lines written, each with CR LF
-    int error = 0;         // the error that ended the reading (5, or 75 for a refused read call), 0 for none
-    ReadStep step = ReadStep::end_test;  // with 75: the step that made the read call
-    std::size_t longest_join = 0;        // the longest pending line joined with a line read (or being read)
+    int error = 0;         // 5 (a line read, or a join, past the string limit), 75 (a refused read call), 0 for none
+    Step step = Step::end_test;    // with an error: where it is raised
+    std::size_t longest_join = 0;  // the longest pending line joined with a line read (or being read)
 };
 
 Conversion convert_by_the_rules(const std::string& document, const ReadCalls& calls);
