@@ -1,19 +1,23 @@
 #!/usr/bin/perl
 # Writes a generated .MTH document of CR LF ended lines for the benchmarks:
-#   perl bench/make_document.pl OUT SIZE_MB MIN_LENGTH MAX_LENGTH CONTINUED [SEED]
+#   perl bench/make_document.pl OUT SIZE_MB MIN_LENGTH MAX_LENGTH CONTINUED [ESCAPES [SEED]]
 # Lines are MIN_LENGTH to MAX_LENGTH bytes of words (before any "~"), with a
 # symbol escape about every 200 bytes (one in ten of a code the converter
-# does not know); a fraction CONTINUED of them end in "~". One block of
+# does not know); a fraction CONTINUED of them end in "~". With ESCAPES
+# "dense" the lines are known escapes back to back instead: every fifth byte
+# is the escape byte. One block of
 # about 1 MiB is made and doubled up to the size, so every size has the same
 # mix of lines.
 use strict;
 use warnings;
 
-my ($out, $size_mb, $min, $max, $continued, $seed) = @ARGV;
-die "usage: make_document.pl OUT SIZE_MB MIN_LENGTH MAX_LENGTH CONTINUED [SEED]\n" unless defined $continued;
+my ($out, $size_mb, $min, $max, $continued, $escapes, $seed) = @ARGV;
+die "usage: make_document.pl OUT SIZE_MB MIN_LENGTH MAX_LENGTH CONTINUED [ESCAPES [SEED]]\n" unless defined $continued;
+my $dense = defined $escapes && $escapes eq 'dense';
 srand(defined $seed ? $seed : 7);
 
 my @codes = qw(03b1 03b2 03b3 03c9 2211 0394 03a9 00b5 e7c5 03c0);
+my @known = @codes[0 .. 8];
 my @words = map { join '', map { chr(97 + int(rand(26))) } 1 .. (2 + int(rand(8))) } 1 .. 500;
 my $target = $size_mb * 1024 * 1024;
 my $block_target = $target < 1024 * 1024 ? $target : 1024 * 1024;
@@ -24,6 +28,7 @@ while (length($block) < $block_target || $last_continued) {
     my $length = $min + int(rand($max - $min + 1));
     my $line = '';
     while (length($line) < $length) {
+        if ($dense) { $line .= "\x7f" . $known[int(rand(@known))]; next; }
         $line .= (rand() < 0.03 ? "\x7f" . $codes[int(rand(@codes))] : $words[int(rand(@words))]) . ' ';
     }
     $line = substr($line, 0, $length);

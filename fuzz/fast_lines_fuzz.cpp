@@ -1,202 +1,125 @@
-// The conversion loop's fast way for common lines against its general way,
-// over any document: the whole converter runs twice on an in-memory disk,
-// the fast way on and off, and both runs must give the same exit status,
-// console bytes and output document. The reads hand the document out in
-// pieces of chosen sizes, so that lines, escapes and line ends fall across
-// the ends of the buffer anywhere.
+// The conversion loop over any document, on a disk in memory whose read
+// calls hand the document out in pieces of chosen sizes (so that lines,
+// escapes and line ends fall across the ends of the buffer anywhere) and
+// that may refuse one read or write call. Two checks:
+//   - the fast way for common lines against the general way: the same exit
+//     status, console bytes and output document;
+//   - the run against an oracle that is not the general way (the line
+//     rules, the joining rule and the table's escapes put together): the
+//     document it writes, and the error that a refused call, a line read
+//     over the limit or a join over the string limit gives at the step that
+//     met it. Where the string store runs out (which the oracle does not
+//     model), the run may end with 14 instead,
+//     but only when a pending line joined with a line read is long enough
+//     for that, and with a document the oracle's begins with.
 //
-// Input: one byte for the piece sizes, then the document, in which the
-// bytes 0xF5 k b stand for (k + 1) * 128 bytes b (so that short inputs
-// reach the string store's limits).
+// Input: one byte for the piece sizes, one for the refused call (0: none;
+// below 128 the read call of that number, else the write call of that
+// number less 128), then the document, in which the bytes 0xF5 k b stand
+// for (k + 1) * 128 bytes b (so that short inputs reach the store's limits).
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "convert/call_sites.hpp"
-#include "convert/converter.hpp"
-#include "convert/fast_lines.hpp"
-#include "files/text_files.hpp"
-#include "frame/program.hpp"
-#include "platform/file_system.hpp"
-#include "platform/platform.hpp"
-#include "platform/streams.hpp"
+#include "errors/error_numbers.hpp"
+#include "errors/raise.hpp"
+#include "files/channel_record.hpp"
+#include "frame/error_report.hpp"
+#include "support/conversion_oracle.hpp"
+#include "support/memory_disk.hpp"
 
 namespace {
 
-using korvel::platform::HostReply;
+using korvel::fuzzing::Outcome;
 
-HostReply given(long long value) {
-    HostReply reply;
-    reply.value = value;
-    return reply;
+// A pending line and a line read no longer than this pass every demand of
+// the store, whatever the converter holds beside them.
+constexpr std::size_t kSureJoin = 11000;
+
+[[noreturn]] void fail(const char* what, const Outcome& run, const korvel::fuzzing::Conversion& expected) {
+    std::fprintf(stderr, "%s\n  the run: status %d, console \"%s\", %zu document bytes\n", what, run.status,
+                 run.console.c_str(), run.document.size());
+    std::fprintf(stderr, "  the rules: error %d, %zu document bytes, longest join %zu\n", expected.error,
+                 expected.document.size(), expected.longest_join);
+    std::abort();
 }
 
-HostReply refused(int code) {
-    HostReply reply;
-    reply.code = code;
-    return reply;
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Standard streams that answer the prompt with Enter and keep the output.
-class CapturedStreams final : public korvel::platform::Streams {
-public:
-    std::string output;
-    std::size_t input_at = 0;
+std::string report(int number, korvel::errors::CallSite site) {
+    return korvel::frame::error_report(korvel::errors::RunError{number, site});
+}
 
-    unsigned version() override { return 500; }
-    std::string command_tail() override { return "DOC"; }
-    bool is_console(int) override { return false; }
-    long read(int, void* buffer, std::size_t n) override {
-        static const char kEnter[] = "\r\n";
-        const std::size_t count = std::min(n, sizeof kEnter - 1 - std::min(input_at, sizeof kEnter - 1));
-        std::memcpy(buffer, kEnter + input_at, count);
-        input_at += count;
-        return static_cast<long>(count);
+korvel::errors::CallSite site_of(korvel::fuzzing::Step step) {
+    namespace site = korvel::convert::site;
+    switch (step) {
+        case korvel::fuzzing::Step::end_test: return site::kEndTest;
+        case korvel::fuzzing::Step::read_line: return site::kReadLine;
+        case korvel::fuzzing::Step::join_continued: return site::kJoinContinued;
+        case korvel::fuzzing::Step::join_complete: return site::kJoinComplete;
     }
-    long write(int, const void* buffer, std::size_t n) override {
-        output.append(static_cast<const char*>(buffer), n);
-        return static_cast<long>(n);
-    }
-    void begin_run() override {}
-    void end_run() override {}
-};
+    return site::kEndTest;
+}
 
-// A disk in memory: files by the last component of their names, read in
-// pieces of the sizes given in turn.
-class MemoryFiles final : public korvel::platform::FileSystem {
-public:
-    std::map<std::string, std::string> files;
-    std::vector<std::size_t> pieces{1};
+bool begins(const std::string& whole, const std::string& part) { return whole.compare(0, part.size(), part) == 0; }
 
-    HostReply open(std::string_view path, korvel::platform::Access) override {
-        const std::string key = name_of(path);
-        if (files.find(key) == files.end()) return refused(korvel::platform::dos::kNoSuchFile);
-        return handle_for(key);
+void check_against_the_rules(const Outcome& run, const korvel::fuzzing::Conversion& expected, bool failing_write) {
+    using korvel::convert::site::kCloseAll;
+    using korvel::convert::site::kWriteLine;
+    using korvel::errors::kPathFileAccessError;
+    const std::string read_report = expected.error == 0 ? std::string() : report(expected.error, site_of(expected.step));
+    if (run.console.find("\r\nOut of string space in ") != std::string::npos) {
+        if (expected.longest_join <= kSureJoin) fail("out of string space with every line short", run, expected);
+        if (run.status != 255 || !begins(expected.document, run.document)) fail("out of string space: another document", run, expected);
+        return;
     }
-    HostReply create(std::string_view path) override {
-        const std::string key = name_of(path);
-        files[key].clear();
-        return handle_for(key);
+    if (failing_write && run.status != 0) {
+        // The refused write is met at a write_line or at the close; or, when
+        // the run meets another error first, where the lines that 512-byte
+        // transfers would have written by then are written out before that
+        // error is reported: at its step, which reports the refusal instead.
+        const bool other_error = expected.error != 0 || expected.longest_join > kSureJoin;
+        const bool reported = ends_with(run.console, report(kPathFileAccessError, kWriteLine)) ||
+                              ends_with(run.console, report(kPathFileAccessError, kCloseAll)) ||
+                              (other_error && run.console.find("\r\nPath/File access error in ") != std::string::npos) ||
+                              (expected.error != 0 && ends_with(run.console, read_report));
+        if (run.status != 255 || !reported) fail("a refused write: another report", run, expected);
+        if (!begins(expected.document, run.document)) fail("a refused write: another document", run, expected);
+        return;
     }
-    HostReply close(int handle) override {
-        open_.erase(handle);
-        return given(0);
+    if (expected.error != 0) {
+        if (run.status != 255 || !ends_with(run.console, read_report)) fail("another report than the rules give", run, expected);
+    } else if (run.status != 0) {
+        fail("an error the rules do not give", run, expected);
     }
-    HostReply read(int handle, void* buffer, std::size_t n) override {
-        Open& o = open_.at(handle);
-        const std::string& bytes = files[o.name];
-        std::size_t size = std::max<std::size_t>(1, pieces[piece_++ % pieces.size()]);
-        size = std::min({size, n, bytes.size() - std::min(bytes.size(), o.at)});
-        std::memcpy(buffer, bytes.data() + o.at, size);
-        o.at += size;
-        return given(static_cast<long long>(size));
-    }
-    HostReply write(int handle, const void* buffer, std::size_t n) override {
-        Open& o = open_.at(handle);
-        std::string& bytes = files[o.name];
-        if (bytes.size() < o.at + n) bytes.resize(o.at + n);
-        std::memcpy(bytes.data() + o.at, buffer, n);
-        o.at += n;
-        return given(static_cast<long long>(n));
-    }
-    HostReply seek(int handle, long long offset, korvel::platform::From from) override {
-        Open& o = open_.at(handle);
-        o.at = static_cast<std::size_t>(offset + (from == korvel::platform::From::end ? static_cast<long long>(files[o.name].size()) : 0));
-        return given(static_cast<long long>(o.at));
-    }
-    HostReply remove(std::string_view path) override {
-        files.erase(name_of(path));
-        return given(0);
-    }
-    HostReply device_information(int) override { return given(0x02); }
-    HostReply set_device_information(int, unsigned) override { return given(0); }
-    HostReply find_first(std::string_view pattern, korvel::platform::SearchArea& area) override {
-        const std::string key = name_of(pattern);
-        if (files.find(key) == files.end()) return refused(korvel::platform::dos::kNoSuchFile);
-        area.name = key;
-        area.pending.clear();
-        return given(0);
-    }
-    HostReply find_next(korvel::platform::SearchArea&) override { return refused(korvel::platform::dos::kNoSuchFile); }
-    char current_drive() override { return korvel::platform::kHostDrive; }
-    bool drive_exists(char drive) override { return drive == korvel::platform::kHostDrive; }
-    HostReply current_directory(char, std::string& directory) override {
-        directory = "WORK";
-        return given(0);
-    }
-
-private:
-    struct Open {
-        std::string name;
-        std::size_t at = 0;
-    };
-    static std::string name_of(std::string_view path) {
-        const std::size_t slash = path.find_last_of("\\/");
-        std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-        for (char& c : name) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
-        return name;
-    }
-    HostReply handle_for(const std::string& key) {
-        open_[next_] = Open{key, 0};
-        return given(next_++);
-    }
-    std::map<int, Open> open_;
-    int next_ = 10;
-    std::size_t piece_ = 0;
-};
-
-struct Outcome {
-    int status = 0;
-    std::string console;
-    std::string document;
-    bool operator==(const Outcome&) const = default;
-};
-
-Outcome convert(const std::string& document, const std::vector<std::size_t>& pieces, bool fast) {
-    CapturedStreams streams;
-    MemoryFiles files;
-    files.files["DOC.MTH"] = document;
-    files.pieces = pieces;
-    korvel::platform::Platform fakes = korvel::platform::current();
-    fakes.streams = &streams;
-    fakes.files = &files;
-    const korvel::platform::Platform previous = korvel::platform::install(fakes);
-    korvel::convert::set_fast_lines(fast);
-    Outcome outcome;
-    outcome.status = korvel::frame::run_program(
-        &korvel::convert::run_converter,
-        korvel::frame::EndOfRunClose{&korvel::files::close_all_channels, korvel::convert::site::kEndOfRunClose});
-    korvel::convert::set_fast_lines(true);
-    korvel::platform::install(previous);
-    outcome.console = streams.output;
-    const auto output = files.files.find("DOC5.MTH");
-    outcome.document = output == files.files.end() ? "(none)" : output->second;
-    return outcome;
+    if (run.document != expected.document) fail("another document than the rules give", run, expected);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
+    if (size < 2) return 0;
     // Pieces of a whole host block mostly, sometimes cut short anywhere.
     const std::uint8_t flags = data[0];
-    std::vector<std::size_t> pieces;
-    if ((flags & 3) == 0) {
-        pieces = {std::size_t{1} << 30};
+    korvel::fuzzing::DiskFaults faults;
+    if ((flags & 3) != 0) {
+        faults.pieces = {static_cast<std::size_t>(1 + (flags >> 2) * 37), std::size_t{1} << 30, static_cast<std::size_t>(1 + flags)};
+    }
+    const std::uint8_t refused = data[1];
+    if (refused < 128) {
+        faults.failing_read = refused;
     } else {
-        pieces = {static_cast<std::size_t>(1 + (flags >> 2) * 37), std::size_t{1} << 30, static_cast<std::size_t>(1 + flags)};
+        faults.failing_write = refused - 128;
     }
     std::string document;
-    for (std::size_t i = 1; i < size; ++i) {
+    for (std::size_t i = 2; i < size; ++i) {
         if (data[i] == 0xF5 && i + 2 < size) {
             document.append(static_cast<std::size_t>(data[i + 1] + 1) * 128, static_cast<char>(data[i + 2]));
             i += 2;
@@ -204,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             document.push_back(static_cast<char>(data[i]));
         }
     }
-    const Outcome fast = convert(document, pieces, true);
-    const Outcome general = convert(document, pieces, false);
+    const Outcome fast = korvel::fuzzing::convert_on_memory_disk(document, faults, true);
+    const Outcome general = korvel::fuzzing::convert_on_memory_disk(document, faults, false);
     if (!(fast == general)) {
         std::fprintf(stderr, "the fast way: status %d, %zu console bytes, %zu document bytes\n", fast.status,
                      fast.console.size(), fast.document.size());
@@ -213,5 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      general.console.size(), general.document.size());
         std::abort();
     }
+    korvel::fuzzing::ReadCalls calls;
+    calls.pieces = faults.pieces;
+    calls.block = korvel::files::kHostBlock;
+    calls.failing = faults.failing_read;
+    check_against_the_rules(fast, korvel::fuzzing::convert_by_the_rules(document, calls), faults.failing_write > 0);
     return 0;
 }

@@ -1,5 +1,8 @@
-// translate_symbols against the literal scan on any line and store state:
-// the same bytes, the same error and the same store afterwards.
+// translate_symbols, and translate_into (the fast way's translation of a
+// complete line into the output buffer), against the literal scan on any
+// line and store state: the same bytes, the same error and the same store
+// afterwards; translate_into refuses exactly where the scan runs out of
+// string space, and otherwise gives the scan's bytes.
 //
 // Input: two bytes choose how much of the string store is free, the rest is
 // the line (at most the string limit). With the first byte's top bit set the
@@ -10,7 +13,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "strings/string_store.hpp"
 #include "convert/translate_symbols.hpp"
@@ -46,6 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!(fast == scan)) {
         std::fprintf(stderr, "mismatch on a line of %zu bytes with free room %d\n", line.size(), room);
         print("translate_symbols", fast);
+        print("literal scan", scan);
+        std::abort();
+    }
+
+    std::vector<unsigned char> out(line.size() + 1);
+    const long written = korvel::convert::translate_into(reinterpret_cast<const unsigned char*>(line.data()),
+                                                         static_cast<int>(line.size()), out.data(),
+                                                         out.data() + out.size(), room);
+    const bool refused = written < 0;
+    if (refused != (scan.error != 0) ||
+        (!refused && std::string(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(written)) != scan.line)) {
+        std::fprintf(stderr, "translate_into gives %ld on a line of %zu bytes with free room %d\n", written, line.size(), room);
         print("literal scan", scan);
         std::abort();
     }

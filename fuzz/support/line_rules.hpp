@@ -9,10 +9,14 @@
 
 namespace korvel::fuzzing {
 
+// The step of the converter's loop that asks for a byte.
+enum class ReadStep { end_test, read_line };
+
 struct ReadOutcome {
     std::vector<std::string> lines;  // every line read until the end was met
     int error = 0;                   // the error that ended the reading, 0 for none
-    std::size_t failing = 0;         // with an error: the length of the line it ended
+    std::size_t failing = 0;         // with an error: the length of the line it ended (gathered so far)
+    ReadStep step = ReadStep::end_test;  // with a refused read call: the step that made it
 
     bool operator==(const ReadOutcome&) const = default;
 };
@@ -23,5 +27,19 @@ struct ReadOutcome {
 // know nothing of the string store: where it has no room for a line of more
 // than one piece, the layer ends with 14 instead (see the fuzz target).
 ReadOutcome read_by_the_rules(const std::string& document, bool character_device);
+
+// The read calls that hand a document on disk out: each takes the next size
+// of `pieces` in turn (at most `block`, and what is left), and is made when
+// a byte is wanted and every byte handed out before was taken; at the end
+// one more gives no bytes, and none follows. The call numbered `failing`
+// (from 1; 0 for none) is refused: the reading ends there with 75
+// "Path/File access error" at the step that wanted the byte.
+struct ReadCalls {
+    std::vector<std::size_t> pieces{1};
+    std::size_t block = 1;
+    int failing = 0;
+};
+
+ReadOutcome read_by_the_rules(const std::string& document, const ReadCalls& calls);
 
 }  // namespace korvel::fuzzing

@@ -3,10 +3,13 @@
 // buffer is taken from there, joined in place or translated straight into
 // the output buffer, and the string store's accounting is worked out as
 // arithmetic: exactly what reading, the continuation test, the join, the
-// translation and the write would charge and release. A line for which any
-// of those demands could fail, or that is not whole in the buffer, or holds
-// an LF, a NUL or a byte 26, is left to the loop's general way, so that
-// every error is raised by the same code at the same call site.
+// translation and the write would charge and release. While the lines and
+// the runs they end are short enough that none of those demands can fail,
+// one pass (line_pass.hpp) takes them all at once; any other common line is
+// taken alone, its demands worked out one by one. A line for which any
+// demand could fail, or that is not whole in the buffer, or holds an LF, a
+// NUL or a byte 26, is left to the loop's general way, so that every error
+// is raised by the same code at the same call site.
 
 #include "convert/converter.hpp"
 

@@ -5,8 +5,10 @@
 // (capital hexadecimal letters do not match); rows are tried in table order.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace korvel::convert {
@@ -118,7 +120,12 @@ static_assert(table_is_well_formed());
 // The byte of the row whose code is the four bytes at `code`, or 0 when no
 // row holds that code (no row's byte is 0). Reads exactly four bytes.
 inline std::uint8_t symbol_byte(const unsigned char* code) noexcept {
-    const std::uint32_t key = detail::code_key(code[0], code[1], code[2], code[3]);
+    std::uint32_t key;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&key, code, sizeof key);  // the same key, in one load
+    } else {
+        key = detail::code_key(code[0], code[1], code[2], code[3]);
+    }
     const detail::Slot& slot = detail::kSlotTable[detail::slot_of(key, detail::kMultiplier)];
     return slot.key == key ? slot.byte : 0;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "strings/byte_string.hpp"
+#include "strings/string_store.hpp"
 
 namespace korvel::files {
 
@@ -35,5 +36,14 @@ private:
     int joined_ = 0;  // bytes of the full pieces joined so far; the store holds them
     int held_ = 0;    // bytes of the piece being gathered
 };
+
+// The most room reading a line of `length` bytes (1 or more) holds at once
+// beside what was live before, as LineGather charges it: a line of one piece
+// is built once; a longer one has its last join made with a closing NUL
+// while the pieces joined before it are live.
+constexpr int read_demand(int length) {
+    const int joined = kPiece * ((length - 1) / kPiece);
+    return joined == 0 ? strings::string_cost(length) : strings::string_cost(length + 1) + strings::string_cost(joined);
+}
 
 }  // namespace korvel::files

@@ -38,10 +38,10 @@ namespace {
 // Rows of calls that ended at or before `end` can no longer fail.
 void forget_calls_before(TransferModel& model, long long end) {
     int kept = 0;
-    while (kept < model.calls && model.log[static_cast<std::size_t>(kept)].end <= end) ++kept;
+    while (kept < model.count.calls && model.log[static_cast<std::size_t>(kept)].end <= end) ++kept;
     if (kept == 0) return;
-    std::copy(model.log.begin() + kept, model.log.begin() + model.calls, model.log.begin());
-    model.calls -= kept;
+    std::copy(model.log.begin() + kept, model.log.begin() + model.count.calls, model.log.begin());
+    model.count.calls -= kept;
 }
 
 // The disk took the stream's bytes before `disk_end` and no more. The first
@@ -52,14 +52,14 @@ void forget_calls_before(TransferModel& model, long long end) {
 void disk_end_met(ChannelRecord& record, long long disk_end, bool closing) {
     TransferModel* model = record.model.get();
     if (model != nullptr) {
-        for (int i = 0; i < model->calls; ++i) {
+        for (int i = 0; i < model->count.calls; ++i) {
             const ModelCall& call = model->log[static_cast<std::size_t>(i)];
             if (call.end > disk_end) disk_full_at(record, call.site);
         }
     }
     if (closing || model == nullptr) disk_full_at(record, errors::current_call_site());
     model->disk_full = true;
-    model->calls = 0;
+    model->count.calls = 0;
     publish_committed(record.channel, 0);
     record.stream_base += static_cast<long long>(record.position);
     record.position = 0;
@@ -193,7 +193,7 @@ void settle_written_lines() {
     for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
         ChannelRecord* record = find_channel(channel);
         if (record == nullptr || record->model == nullptr || record->model->disk_full) continue;
-        const long long upto = record->model->written - record->stream_base;
+        const long long upto = record->model->count.written - record->stream_base;
         if (upto > static_cast<long long>(record->sent)) write_buffer(*record, static_cast<std::size_t>(upto), false);
     }
 }
@@ -215,18 +215,18 @@ void model_calls(ChannelRecord& record, std::size_t n, errors::CallSite site) {
     // or more of the text that remain go out in one call.
     auto put = [&](std::size_t count, bool text) {
         while (count > 0) {
-            if (model.fill == kTransfer) {
-                model.written += kTransfer;
-                model.fill = 0;
-                last_end = model.written;
+            if (model.count.fill == kTransfer) {
+                model.count.written += kTransfer;
+                model.count.fill = 0;
+                last_end = model.count.written;
                 if (text && count >= static_cast<std::size_t>(kTransfer)) {
-                    model.written += static_cast<long long>(count);
-                    last_end = model.written;
+                    model.count.written += static_cast<long long>(count);
+                    last_end = model.count.written;
                     return;
                 }
             }
-            const std::size_t part = std::min(count, static_cast<std::size_t>(kTransfer - model.fill));
-            model.fill += static_cast<int>(part);
+            const std::size_t part = std::min(count, static_cast<std::size_t>(kTransfer - model.count.fill));
+            model.count.fill += static_cast<int>(part);
             count -= part;
         }
     };
@@ -234,7 +234,7 @@ void model_calls(ChannelRecord& record, std::size_t n, errors::CallSite site) {
     put(2, false);
     if (last_end < 0) return;
     if (model.disk_full) disk_full_at(record, site);
-    model.log[static_cast<std::size_t>(model.calls++)] = ModelCall{last_end, site};
+    model.log[static_cast<std::size_t>(model.count.calls++)] = ModelCall{last_end, site};
 }
 
 }  // namespace korvel::files

@@ -59,22 +59,32 @@ void start_writing(ChannelRecord& record);
 // call cannot be taken, else the call noted for the line at `site`.
 void model_calls(ChannelRecord& record, std::size_t n, errors::CallSite site);
 
+// The 512-byte transfers of a line of n bytes and its CR LF handed to the
+// channel of `record`, counted in `count` (the record's own count, or a copy
+// a writer keeps while lines go): for a short line, arithmetic (and the row
+// of its call when it makes one); for a longer one, the calls worked out
+// byte by byte (61 when the disk is known to be full and the line makes a
+// call). True when the line took a row of the log.
+inline bool commit_lines(ChannelRecord& record, TransferCount& count, std::size_t n, errors::CallSite site) {
+    if (n + 2 <= static_cast<std::size_t>(kTransfer)) {
+        if (!count_short_line(count, static_cast<int>(n) + 2)) return false;
+        record.model->log[static_cast<std::size_t>(count.calls++)] = ModelCall{count.written, site};
+        return true;
+    }
+    const int calls = count.calls;
+    record.model->count = count;
+    model_calls(record, n, site);
+    count = record.model->count;
+    return count.calls != calls;
+}
+
 inline void model_line(ChannelRecord& record, std::size_t n, errors::CallSite site) {
     TransferModel& model = *record.model;
-    if (n + 2 <= static_cast<std::size_t>(kTransfer) && !model.disk_full) {
-        const int fill = model.fill + static_cast<int>(n) + 2;
-        if (fill <= kTransfer) {
-            model.fill = fill;
-            return;
-        }
-        // One call, made when the byte after the buffer's last one arrives;
-        // less than a buffer of the text remains, so no call of its own.
-        model.written += kTransfer;
-        model.fill = fill - kTransfer;
-        model.log[static_cast<std::size_t>(model.calls++)] = ModelCall{model.written, site};
+    if (model.disk_full) {
+        model_calls(record, n, site);
         return;
     }
-    model_calls(record, n, site);
+    commit_lines(record, model.count, n, site);
 }
 
 // write_line's write-out of what waits in the buffer, to make room for a
@@ -91,7 +101,7 @@ void make_room(ChannelRecord& record, std::size_t n);
 inline unsigned char* line_place(ChannelRecord& record, std::size_t n, errors::CallSite site) {
     if (record.model == nullptr) start_writing(record);
     TransferModel& model = *record.model;
-    if (n + 2 > kHostBlock - record.position || model.calls >= kModelRows - 1 || model.disk_full) {
+    if (n + 2 > kHostBlock - record.position || model.count.calls >= kModelRows - 1 || model.disk_full) {
         if (model.disk_full || n + 2 > kHostBlock) return nullptr;
         errors::set_call_site(site);
         make_room(record, n);
@@ -105,19 +115,6 @@ inline unsigned char* line_place(ChannelRecord& record, std::size_t n, errors::C
 // full; once it was emptied, a whole buffer or more of the text that
 // remains goes out in one call.
 void put_long_line(ChannelRecord& record, const unsigned char* bytes, std::size_t n);
-
-// For a writer that puts a line straight into the buffer: where it goes,
-// and in `room` how many bytes fit there before its CR LF; nullptr when the
-// buffer must be written out first or the disk is known to be full (then
-// write_line's own way must take the line).
-inline unsigned char* fast_line_place(ChannelRecord& record, std::size_t& room) {
-    const TransferModel* model = record.model.get();
-    if (model == nullptr || model->disk_full || model->calls >= kModelRows - 1 || record.position + 2 > kHostBlock) {
-        return nullptr;
-    }
-    room = kHostBlock - 2 - record.position;
-    return record.buffer.get() + record.position;
-}
 
 // The line of n bytes now at line_place's place is complete: its transfers
 // are worked out (61 when the disk is known to be full and the line makes a

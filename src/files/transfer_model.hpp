@@ -38,11 +38,30 @@ struct ModelCall {
     errors::CallSite site;  // the call site of that write_line
 };
 
-struct TransferModel {
+struct TransferCount {
     int fill = 0;            // bytes waiting in the 512-byte buffer
     long long written = 0;   // stream bytes that its write calls have taken
+    int calls = 0;           // rows of the log in use, in stream order
+};
+
+// A line of `bytes` bytes, its CR LF among them and kTransfer at most, into
+// the 512-byte buffer: true when one of its bytes found the buffer full, so
+// that the line made one call (ending at `written`); less than a buffer of
+// it remains, so no call of its own.
+inline bool count_short_line(TransferCount& count, int bytes) {
+    const int fill = count.fill + bytes;
+    if (fill <= kTransfer) {
+        count.fill = fill;
+        return false;
+    }
+    count.written += kTransfer;
+    count.fill = fill - kTransfer;
+    return true;
+}
+
+struct TransferModel {
+    TransferCount count;
     bool disk_full = false;  // the disk's end is known to lie inside the bytes waiting: the next call fails
-    int calls = 0;           // rows of `log` in use, in stream order
     std::array<ModelCall, kModelRows> log{};
 };
 

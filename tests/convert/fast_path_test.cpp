@@ -9,12 +9,15 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/call_sites.hpp"
 #include "convert/converter.hpp"
 #include "convert/fast_lines.hpp"
+#include "convert/line_pass.hpp"
 #include "convert/symbol_table.hpp"
 #include "files/channel_record.hpp"
 #include "files/text_files.hpp"
@@ -49,9 +52,25 @@ std::string first_difference(const Outcome& a, const Outcome& b) {
     return "documents differ from byte " + std::to_string(i);
 }
 
+// The widths of the line pass to compare: the one named in the
+// environment, or every one this processor runs.
+std::vector<std::string_view> line_passes_to_run() {
+    std::vector<std::string_view> names;
+    const char* chosen = std::getenv("KORVEL_LINE_PASS");
+    for (const LinePassKind& kind : line_pass_kinds()) {
+        if (kind.usable() && (chosen == nullptr || kind.name == chosen)) names.push_back(kind.name);
+    }
+    return names;
+}
+
 class FastPathTest : public ::testing::Test {
 protected:
-    ~FastPathTest() override { set_fast_lines(true); }
+    FastPathTest() : passes_(line_passes_to_run()), widest_(line_pass_in_use()) {}
+    ~FastPathTest() override {
+        set_fast_lines(true);
+        choose_line_pass(widest_);
+    }
+    void SetUp() override { ASSERT_FALSE(passes_.empty()) << "KORVEL_LINE_PASS names no line pass this processor runs"; }
 
     // Converts the document named `name` once, the fast way or not, and
     // gives what the run left.
@@ -74,17 +93,23 @@ protected:
         return outcome;
     }
 
-    // Both ways; the general way's outcome.
+    // Both ways (the fast way with each line pass); the general way's
+    // outcome.
     Outcome expect_same(const std::string& name, const std::string& document, const std::string& what) {
-        const long fast_before = lines_taken_fast();
-        const Outcome fast = convert(name, document, true);
-        fast_lines_ += lines_taken_fast() - fast_before;
         const Outcome general = convert(name, document, false);
-        EXPECT_EQ(fast, general) << what << ": " << first_difference(fast, general);
+        for (const std::string_view pass : passes_) {
+            choose_line_pass(pass);
+            const long fast_before = lines_taken_fast();
+            const Outcome fast = convert(name, document, true);
+            fast_lines_ += lines_taken_fast() - fast_before;
+            EXPECT_EQ(fast, general) << what << " (" << pass << "): " << first_difference(fast, general);
+        }
         ++cases_;
         return general;
     }
 
+    const std::vector<std::string_view> passes_;
+    const std::string_view widest_;
     testing::TempDir dir_;
     long fast_lines_ = 0;  // lines that went the fast way in the runs compared
     int cases_ = 0;
@@ -243,6 +268,51 @@ TEST_F(FastPathTest, RandomDocumentsAtTheLimitsBothWaysAgree) {
     EXPECT_GT(fast_lines_, 0);
     std::cout << "compared " << cases_ << " documents (" << ended_by_error << " ended by an error); " << fast_lines_
               << " lines went the fast way\n";
+}
+
+// A run whose escapes are cut by its joins at every place: after the escape
+// byte and after each character of the code, over two and over several
+// lines, with the mark as the last character the code needs, beside escapes
+// the table does not hold, an escape byte inside the cut code, and the run
+// ended by an empty line before the code is complete.
+TEST_F(FastPathTest, EscapesCutByJoinsAtEveryPlace) {
+    std::string document;
+    const std::string codes[] = {"03b1", "2211", "03c0", "03B1", "e7c5"};
+    for (const std::string& code : codes) {
+        const std::string whole = escape(code.c_str());
+        for (std::size_t cut = 1; cut < whole.size(); ++cut) {
+            document += "a" + whole.substr(0, cut) + "~\r\n" + whole.substr(cut) + "b\r\n";  // in two
+            document += whole.substr(0, cut) + "~\r\n" + whole.substr(cut) + "\r\n";        // nothing around it
+            std::string apart;  // one character a line from the cut on
+            for (std::size_t i = cut; i < whole.size(); ++i) apart += whole.substr(i, 1) + "~\r\n";
+            document += "x" + whole.substr(0, cut) + "~\r\n" + apart + "~\r\ny\r\n";
+            document += whole.substr(0, cut) + "~\r\n\r\n";                                  // ended before its code is
+            document += whole.substr(0, cut) + "~\r\n" + escape("03b2") + whole.substr(cut) + "\r\n";
+            document += whole.substr(0, cut) + "~\n" + whole.substr(cut) + "\r\n";             // an LF: the general way
+        }
+    }
+    std::string many;
+    while (many.size() < 3 * files::kHostBlock) many += document;
+    expect_same("DOC", document, "every cut");
+    expect_same("DOC", many, "every cut, across host blocks");
+    EXPECT_GT(fast_lines_, 0);
+}
+
+// Documents whose lines are escapes side by side: the output buffer, which
+// gets a fifth of what is read, fills up while much is left in the input
+// buffer, so that runs of escapes reach across the end of the room that the
+// output has left.
+TEST_F(FastPathTest, RunsOfEscapesAcrossTheEndOfTheOutputsRoom) {
+    const char* const codes[] = {"03b1", "2211", "e7c5", "03a9"};
+    for (int length : {16, 23, 200}) {
+        std::string document;
+        int pick = 0;
+        while (document.size() < 8 * files::kHostBlock) {
+            for (int i = 0; i < length; ++i) document += escape(codes[pick++ % 4]);
+            document += pick % 7 == 0 ? "~\r\n" : "\r\n";
+        }
+        expect_same("DOC", document, "lines of " + std::to_string(length) + " escapes");
+    }
 }
 
 // What the fast way leaves to the general way mid-document (a line cut by

@@ -1,5 +1,6 @@
 #include "literal_scan.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,9 @@ std::vector<Str> fill_store(int free_room) {
     while (store_free_room() - free_room >= string_cost(kChunk) + string_cost(2)) filler.push_back(Str::allocate(kChunk));
     const int rest = store_free_room() - free_room;
     if (rest >= string_cost(1)) {
-        filler.push_back(Str::allocate(rest - 2));
+        // One string of that room: rest - 2 bytes, or one fewer (an odd
+        // length costs as much) where that would pass the string limit.
+        filler.push_back(Str::allocate(std::min(rest - 2, kStringLimit)));
     } else if (rest > 0) {
         store_carve(rest);  // less than the least string's room
     }

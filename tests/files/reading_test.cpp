@@ -7,10 +7,12 @@
 
 #include "strings/string_store.hpp"
 #include "files/channel_record.hpp"
+#include "files/line_gather.hpp"
 #include "files/line_scan.hpp"
 #include "files/files_support.hpp"
 #include "files/text_files.hpp"
 #include "errors/error_numbers.hpp"
+#include "errors/raise.hpp"
 
 namespace korvel::files {
 namespace {
@@ -173,6 +175,51 @@ TEST_F(ReadingTest, AnIntermediateNameIsConsumed) {
     strings::Str name = strings::Str::from("DOC.MTH");
     open_for_reading(std::move(name), 1);
     EXPECT_EQ(strings::string_store().live, 0);
+}
+
+}  // namespace
+}  // namespace korvel::files
+
+namespace korvel::files {
+namespace {
+
+// The least free room with which a line of `length` bytes is gathered, as
+// reading a line gathers it; -1 when even the whole store is too little.
+int least_room_to_gather(int length) {
+    const std::string bytes(static_cast<std::size_t>(length), 'g');
+    auto gathers = [&](int room) {
+        strings::store_reset();
+        strings::store_carve(strings::kStoreSize - room);
+        int error = 0;
+        try {
+            LineGather gather;
+            gather.add(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            const strings::Str line = gather.finish();
+        } catch (const errors::RunError& e) {
+            error = e.number;
+        }
+        strings::store_reset();
+        return error;
+    };
+    if (gathers(strings::kStoreSize) != 0) return -1;
+    int fails = 0;
+    int works = strings::kStoreSize;
+    while (works - fails > 1) {
+        const int mid = (fails + works) / 2;
+        (gathers(mid) == 0 ? works : fails) = mid;
+    }
+    return works;
+}
+
+// The fast way works out reading's demand as arithmetic; it must be what
+// the gathering charges at its peak, at the lengths where its pieces and
+// its closing NUL change it.
+TEST(ReadDemand, EqualsThePeakChargeOfGatheringTheLine) {
+    const int lengths[] = {1, 2, 3, 254, 255, 256, 257, 509, 510, 511, 512, 765, 766, 1000, 12289, 20144, 20145, 30000};
+    for (const int length : lengths) {
+        const int demand = read_demand(length);
+        EXPECT_EQ(demand <= strings::kStoreSize ? demand : -1, least_room_to_gather(length)) << "a line of " << length << " bytes";
+    }
 }
 
 }  // namespace

@@ -1,17 +1,14 @@
 #!/usr/bin/perl
-# The same conversion as korvel, as a short script, for comparison:
-#   perl bench/convert.pl IN OUT
+# The same conversion as korvel, line by line, as a short script, for
+# comparison (bench/convert_blocks.pl is the way a perl user would write it
+# for speed):
+#   perl bench/convert_lines.pl IN OUT
 use strict;
 use warnings;
 
-my %byte = (
-    '03b1' => 224, '03b2' => 225, '03b3' => 166, '03b4' => 235, '03b5' => 238, 'e7c5' => 189,
-    '03b7' => 252, '03b8' => 233, '03b9' => 190, '03ba' => 193, '03bb' => 168, '03bc' => 230,
-    '00b5' => 230, '03bd' => 254, '03be' => 195, 'e7c2' => 227, '03c1' => 167, '03c3' => 229,
-    '03c4' => 232, '03c5' => 171, '03c6' => 197, '03c8' => 215, '03c9' => 247, 'e7c4' => 226,
-    '0394' => 185, '0398' => 186, '039b' => 173, '039e' => 155, '220f' => 210, '2211' => 228,
-    '03a5' => 209, '03a6' => 232, '03a8' => 188, '03a9' => 234,
-);
+use FindBin;
+use lib $FindBin::Bin;
+use SymbolCodes qw(%byte);
 my %char = map { $_ => chr($byte{$_}) } keys %byte;
 my $codes = join '|', keys %byte;
 
