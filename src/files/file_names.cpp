@@ -151,7 +151,12 @@ FullPathName full_path_name(std::string_view name) {
     } else {
         std::string directory;
         const platform::HostReply reply = fs.current_directory(drive, directory);
-        if (!reply.ok()) errors::raise_error(refusal_number(reply, errors::kDeviceUnavailable));
+        if (!reply.ok()) {
+            // The host holds its working directory open: with no handle
+            // left for it, that is the refusal.
+            const bool no_handle = reply.code == platform::dos::kNoHandleLeft;
+            errors::raise_error(refusal_number(reply, no_handle ? errors::kTooManyFiles : errors::kDeviceUnavailable));
+        }
         path += '\\';
         path += directory;
         if (path.back() != '\\') path += '\\';

@@ -116,11 +116,23 @@ int denied_error(const HostReply& reply) {
 // on its way to it: a sharing violation.
 [[noreturn]] void made_meanwhile() { raise_error(errors::kPermissionDenied); }
 
-// Creates the missing document and opens it again with read and write
-// access; the handle, which must hold the file just created.
-int create_and_open(const std::string& path) {
-    platform::FileSystem& fs = platform::files();
-    const HostReply created = fs.create(path);
+// The read and write bits of a document this run creates: those of the
+// document open for reading on the lowest channel, as a copy of it gets
+// them; everyone's beside a device; the owner's alone while no document is
+// open for reading (the clearing step's file).
+unsigned creation_permissions() {
+    for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+        const ChannelRecord* record = find_channel(channel);
+        if (record == nullptr || record->mode != Mode::reading) continue;
+        return record->identity.known ? record->identity.permissions : platform::kOpenPermissions;
+    }
+    return platform::kPrivatePermissions;
+}
+
+// Creates the missing document; the handle of the new file, open for
+// reading and writing, through which alone it is written.
+int create_document(const std::string& path) {
+    const HostReply created = platform::files().create_with_permissions(path, creation_permissions());
     if (!created.ok()) {
         int ordinary = errors::kPathFileAccessError;
         if (created.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
@@ -130,22 +142,8 @@ int create_and_open(const std::string& path) {
         }
         raise_error(refusal_number(created, ordinary));
     }
-    const platform::FileIdentity made = fs.identity(static_cast<int>(created.value));
-    const HostReply closed = fs.close(static_cast<int>(created.value));
-    if (!closed.ok()) raise_error(refusal_number(closed, errors::kPathFileAccessError));
     note_created(path);
-    const HostReply again = fs.open(path, Access::read_write);
-    if (again.ok()) {
-        LooseHandle handle(static_cast<int>(again.value));
-        const platform::FileIdentity opened = fs.identity(handle.handle());
-        if (made.known && !platform::same_file(made, opened)) made_meanwhile();
-        return handle.adopt();
-    }
-    if (!beyond_table(again) && again.code == dos::kAccessDenied) open_write_only(path);
-    int ordinary = errors::kPathFileAccessError;
-    if (again.code == dos::kNoSuchFile) ordinary = errors::kFileNotFound;
-    if (again.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
-    raise_error(refusal_number(again, ordinary));
+    return static_cast<int>(created.value);
 }
 
 // Opens the document with read and write access, creating it when it is
@@ -164,7 +162,7 @@ int open_read_write(const std::string& path, bool& created) {
     if (!beyond_table(handle)) {
         if (handle.code == dos::kNoSuchFile) {
             created = true;
-            return create_and_open(path);
+            return create_document(path);
         }
         if (handle.code == dos::kAccessDenied) open_write_only(path);
     }
@@ -244,7 +242,12 @@ void open_for_appending(strings::StrArg name, int channel) {
     ChannelRecord& record = create_record(channel, Mode::appending, handle.adopt(), std::move(path), identity);
     ChannelGuard opening(channel);
     device_test(record);
-    if (!record.character_device) seek_append_position(record, created);
+    if (!record.character_device) {
+        seek_append_position(record, created);
+        // korvel writes only into documents it created itself (and into
+        // devices): a document that was there before keeps its bytes.
+        record.withheld = !created;
+    }
     opening.keep();
     name.consume();
 }

@@ -194,12 +194,13 @@ TEST(HostFiles, NoHandleLeftIsTooManyFiles) {
     TempDir dir;
     write_file(dir.file("DOC.MTH"), kDocument);
     write_file(dir.file("DOC5.MTH"), "old\r\n");
-    // Descriptors 0 to 2 and one more: the input takes the last one, and the
-    // output's open finds none for its search of the directory.
+    // Descriptors 0 to 2 and one more: the working directory, held for the
+    // run, takes the last one, and the clearing open finds none.
     const ShellResult r = run_shell(dir.path(), "prlimit --nofile=4:4 -- \"$KORVEL\" doc </dev/null");
-    EXPECT_EQ(r.out, report("Too many files", "00EA"));
+    EXPECT_EQ(r.out, report("Too many files", "00A6"));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{{"DOC.MTH", std::string("file ") + kDocument}}));
+    EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{{"DOC.MTH", std::string("file ") + kDocument},
+                                                                        {"DOC5.MTH", "file old\r\n"}}));
 
     // With more to spare every run converts or reports 67 at an open.
     for (int limit = 5; limit <= 12; ++limit) {

@@ -57,6 +57,11 @@ HostReply FaultFileSystem::create(std::string_view path) {
     return inner_.create(path);
 }
 
+HostReply FaultFileSystem::create_with_permissions(std::string_view path, unsigned permissions) {
+    if (const Fault* f = next_call(HostCall::create)) return f->reply;
+    return inner_.create_with_permissions(path, permissions);
+}
+
 HostReply FaultFileSystem::close(int handle) {
     if (const Fault* f = next_call(HostCall::close)) {
         // The handle is let go all the same, as the host does.

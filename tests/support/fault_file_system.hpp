@@ -50,6 +50,7 @@ public:
 
     HostReply open(std::string_view path, platform::Access access) override;
     HostReply create(std::string_view path) override;
+    HostReply create_with_permissions(std::string_view path, unsigned permissions) override;
     HostReply close(int handle) override;
     HostReply read(int handle, void* buffer, std::size_t n) override;
     HostReply write(int handle, const void* buffer, std::size_t n) override;
@@ -64,6 +65,8 @@ public:
     HostReply current_directory(char drive, std::string& directory) override;
     platform::FileIdentity identity(int handle) override;
     HostReply lock(int handle, bool exclusive) override;
+    void hold_ending_signals() override { inner_.hold_ending_signals(); }
+    void release_ending_signals() override { inner_.release_ending_signals(); }
 
 private:
     // Counts the call; the fault that applies to it, or nullptr.
