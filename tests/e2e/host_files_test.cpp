@@ -364,6 +364,7 @@ TEST(HostFiles, OutOfMemoryEndsWithAReportNeverAnAbort) {
     write_file(dir.file("DOC.MTH"), kDocument);
     write_file(dir.file("in"), "\r");
     for (int kib = 3 * 1024; kib <= 12 * 1024; kib += 64) {
+        ::unlink(dir.file("DOC5.MTH").c_str());
         const ShellResult r =
             run_shell(dir.path(), "prlimit --as=" + std::to_string(kib * 1024) + " -- \"$KORVEL\" doc <in");
         const std::string limit = std::to_string(kib) + " KiB: ";
@@ -372,8 +373,9 @@ TEST(HostFiles, OutOfMemoryEndsWithAReportNeverAnAbort) {
         if (r.status == 127 && r.out.empty()) continue;
         EXPECT_TRUE(r.status == 0 || r.status == 255) << limit << r.status << " " << r.err;
         EXPECT_EQ(r.err, "") << limit;
-        const bool normal = r.out == created("DOC5.MTH");
-        const bool start_failure = r.out == "DOS memory-arena error" && r.status == 0;
+        // No run ends with 0 unless it converted the document.
+        const bool normal = r.out == created("DOC5.MTH") && r.status == 0 && file_exists(dir.file("DOC5.MTH"));
+        const bool start_failure = r.out == "DOS memory-arena error" && r.status == 255;
         const bool out_of_memory = r.out.rfind(std::string(kStart) + "\r\nOut of memory in module KORVEL   at address 0F2C:", 0) == 0 &&
                                    r.out.size() == report("Out of memory", "0000").size() && r.status == 255;
         EXPECT_TRUE(normal || start_failure || out_of_memory) << limit << r.out;

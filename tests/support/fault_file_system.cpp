@@ -38,6 +38,8 @@ CriticalError sharing_critical(int extended) {
 
 const Fault* FaultFileSystem::next_call(HostCall call) {
     const int total = ++calls_[static_cast<std::size_t>(call)];
+    made_.push_back({call, held_ > 0});
+    if (before_call) before_call(call, total);
     for (const Armed& armed : faults_) {
         const Fault& fault = armed.fault;
         const int nth = total - armed.calls_before;

@@ -12,6 +12,15 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "convert/call_sites.hpp"
+#include "convert/converter.hpp"
+#include "files/text_files.hpp"
+#include "frame/program.hpp"
+#include "frame/run_state.hpp"
+#include "platform/file_system.hpp"
+#include "platform/platform.hpp"
+#include "support/fake_streams.hpp"
+
 namespace korvel::testing {
 
 TempDir::TempDir() {
@@ -34,6 +43,23 @@ CurrentDirectory::CurrentDirectory(const std::string& path) {
 
 CurrentDirectory::~CurrentDirectory() {
     if (::chdir(previous_.c_str()) != 0) std::abort();
+}
+
+RunResult run_in_process(const std::string& tail, const std::string& input, platform::FileSystem* files) {
+    FakeStreams streams;
+    streams.tail = tail;
+    streams.input = input;
+    platform::Platform replacement = platform::current();
+    replacement.streams = &streams;
+    if (files != nullptr) replacement.files = files;
+    const platform::Platform previous = platform::install(replacement);
+    RunResult result;
+    result.status = frame::run_program(&convert::run_converter,
+                                       frame::EndOfRunClose{&files::close_all_channels, convert::site::kEndOfRunClose});
+    result.out = streams.output;
+    frame::reset_run_state();
+    platform::install(previous);
+    return result;
 }
 
 std::string korvel_binary() { return KORVEL_BINARY; }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace korvel::platform {
+struct FileSystem;
+}  // namespace korvel::platform
+
 namespace korvel::testing {
 
 // A new empty directory, removed with everything in it at the end.
@@ -45,6 +49,12 @@ RunResult run_korvel(const std::string& dir, const std::vector<std::string>& arg
 
 // Runs a program (argv[0] a path) the same way.
 RunResult run_command(const std::string& dir, std::vector<std::string> argv, const std::string& input);
+
+// Runs the whole program once in this process, in the current directory:
+// the command tail, standard input fed from `input`, standard output
+// captured, the file services `files` (the host's when nullptr). The run's
+// state is made new before and after.
+RunResult run_in_process(const std::string& tail, const std::string& input, platform::FileSystem* files = nullptr);
 
 // Path of the built binary.
 std::string korvel_binary();
