@@ -382,5 +382,70 @@ TEST(HostFiles, OutOfMemoryEndsWithAReportNeverAnAbort) {
     }
 }
 
+// The command that runs korvel as user 65534, from a copy that user can
+// reach in `dir` (the checkout may not be readable to it).
+std::string as_nobody(const std::string& dir) {
+    const std::string copy = dir + "/bin/korvel";
+    const ShellResult made = run_shell(dir, "mkdir -p bin && cp \"$KORVEL\" bin/korvel && chmod 0755 . bin bin/korvel");
+    EXPECT_EQ(made.status, 0) << made.err;
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups '" + copy + "' ";
+}
+
+TEST(HostFiles, AWorkingDirectoryWhoseParentMayNotBeSearchedConverts) {
+    if (!can_drop_privileges()) GTEST_SKIP() << "needs root and setpriv to run as user 65534";
+    TempDir dir;
+    const std::string korvel = as_nobody(dir.path());
+    ASSERT_EQ(run_shell(dir.path(), "mkdir -p closed/work && chmod 0700 closed && chmod 0777 closed/work").status, 0);
+    write_file(dir.file("closed/work/DOC.MTH"), kDocument);
+    write_file(dir.file("closed/work/DOC5.MTH"), "old\r\n");
+    write_file(dir.file("closed/work/in"), "\r");
+    ASSERT_EQ(run_shell(dir.path(), "chmod 0666 closed/work/* && chown 65534 closed/work/DOC5.MTH").status, 0);
+    const ShellResult r = run_shell(dir.path(), "cd closed/work && " + korvel + "doc <in");
+    EXPECT_EQ(r.out, created("DOC5.MTH"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir.file("closed/work/DOC5.MTH")), kDocument);
+}
+
+// The directory may not be written by the user, the old output may: the
+// delete is refused, and the old output keeps every byte it had, a byte 26
+// in it or not.
+TEST(HostFiles, ADeleteTheHostRefusesLeavesTheOldOutputAsItWas) {
+    if (!can_drop_privileges()) GTEST_SKIP() << "needs root and setpriv to run as user 65534";
+    for (const std::string& old : {std::string("HELLO\x1aWORLD"), std::string("good\r\n")}) {
+        TempDir dir;
+        const std::string korvel = as_nobody(dir.path());
+        ASSERT_EQ(::mkdir(dir.file("box").c_str(), 0755), 0);
+        write_file(dir.file("box/DOC.MTH"), kDocument);
+        write_file(dir.file("box/DOC5.MTH"), old);
+        write_file(dir.file("in"), "\r");
+        ASSERT_EQ(run_shell(dir.path(), "chmod 0644 box/DOC.MTH in && chmod 0666 box/DOC5.MTH").status, 0);
+        const ShellResult r = run_shell(dir.path(), korvel + "box/doc <in");
+        EXPECT_EQ(r.out, report("Path/File access error", "00C8"));
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(read_file(dir.file("box/DOC5.MTH")), old);
+    }
+}
+
+// An ending signal delivered while the old output is being deleted: the
+// run ends by that signal and the old output is there unchanged, or gone.
+TEST(HostFiles, AnEndingSignalInTheClearingStepLeavesTheOldOutputWholeOrGone) {
+    if (run_shell("/", "strace -f -o /dev/null true").status != 0) {
+        GTEST_SKIP() << "needs strace, allowed to trace its child";
+    }
+    for (const char* error : {":error=EINTR", ""}) {
+        TempDir dir;
+        write_file(dir.file("DOC.MTH"), kDocument);
+        write_file(dir.file("DOC5.MTH"), "good\r\n");
+        write_file(dir.file("in"), "\r");
+        const ShellResult r = run_shell(dir.path(), std::string("strace -f -o /dev/null -e inject=unlinkat:signal=TERM") +
+                                                        error + " \"$KORVEL\" doc <in");
+        EXPECT_EQ(r.status, 143) << error << " " << r.out;
+        EXPECT_EQ(r.out, kStart) << error;
+        if (file_exists(dir.file("DOC5.MTH"))) {
+            EXPECT_EQ(read_file(dir.file("DOC5.MTH")), "good\r\n") << error;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvel::testing
