@@ -151,11 +151,11 @@ FullPathName full_path_name(std::string_view name) {
     } else {
         std::string directory;
         const platform::HostReply reply = fs.current_directory(drive, directory);
+        // The host holds its working directory open: with no handle left
+        // for it, that is the refusal.
         if (!reply.ok()) {
-            // The host holds its working directory open: with no handle
-            // left for it, that is the refusal.
-            const bool no_handle = reply.code == platform::dos::kNoHandleLeft;
-            errors::raise_error(refusal_number(reply, no_handle ? errors::kTooManyFiles : errors::kDeviceUnavailable));
+            errors::raise_error(
+                table_number(reply, {{platform::dos::kNoHandleLeft, 0, errors::kTooManyFiles}}, errors::kDeviceUnavailable));
         }
         path += '\\';
         path += directory;

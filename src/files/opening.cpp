@@ -73,10 +73,7 @@ std::string checked_name(std::string_view name, int channel, Mode mode) {
 void claim_document(const LooseHandle& handle, const platform::FileIdentity& identity, Mode mode) {
     if (open_elsewhere(identity, mode == Mode::reading)) raise_error(errors::kFileAlreadyOpen);
     const HostReply locked = platform::files().lock(handle.handle(), mode != Mode::reading);
-    if (!locked.ok()) {
-        raise_error(refusal_number(locked, locked.sharing_or_lock() ? errors::kPermissionDenied
-                                                                    : errors::kPathFileAccessError));
-    }
+    if (!locked.ok()) raise_error(table_number(locked, {}, kDenied));
 }
 
 // A character device gets a 1-byte buffer, and a channel appending to one
@@ -94,11 +91,6 @@ void device_test(ChannelRecord& record) {
     if (record.mode == Mode::appending) record.mode = Mode::writing;
 }
 
-// An access-denied refusal: 70 for a sharing or lock violation, else 75.
-int denied_error(const HostReply& reply) {
-    return reply.sharing_or_lock() ? errors::kPermissionDenied : errors::kPathFileAccessError;
-}
-
 // Opening with write access only, after read and write access was refused:
 // even when it succeeds the end mark cannot be searched.
 [[noreturn]] void open_write_only(const std::string& path) {
@@ -108,8 +100,7 @@ int denied_error(const HostReply& reply) {
         fs.close(static_cast<int>(handle.value));
         raise_error(errors::kPathFileAccessError);
     }
-    raise_error(refusal_number(handle, handle.code == dos::kAccessDenied ? denied_error(handle)
-                                                                         : errors::kPathFileAccessError));
+    raise_error(table_number(handle, {{dos::kAccessDenied, 0, kDenied}}, errors::kPathFileAccessError));
 }
 
 // A document that another process made (or changed) while this run was
@@ -134,13 +125,11 @@ unsigned creation_permissions() {
 int create_document(const std::string& path) {
     const HostReply created = platform::files().create_with_permissions(path, creation_permissions());
     if (!created.ok()) {
-        int ordinary = errors::kPathFileAccessError;
-        if (created.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
-        if (created.code == dos::kAccessDenied) {
-            if (created.extended == dos::kNoDirectoryEntry) ordinary = errors::kTooManyFiles;
-            if (created.sharing_or_lock()) ordinary = errors::kPermissionDenied;
-        }
-        raise_error(refusal_number(created, ordinary));
+        raise_error(table_number(created,
+                                 {{dos::kNoHandleLeft, 0, errors::kTooManyFiles},
+                                  {dos::kAccessDenied, dos::kNoDirectoryEntry, errors::kTooManyFiles},
+                                  {dos::kAccessDenied, 0, kDenied}},
+                                 errors::kPathFileAccessError));
     }
     note_created(path);
     return static_cast<int>(created.value);
@@ -166,10 +155,10 @@ int open_read_write(const std::string& path, bool& created) {
         }
         if (handle.code == dos::kAccessDenied) open_write_only(path);
     }
-    int ordinary = errors::kPathFileAccessError;
-    if (handle.code == dos::kPathNotFound) ordinary = errors::kPathNotFound;
-    if (handle.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
-    raise_error(refusal_number(handle, ordinary));
+    raise_error(table_number(handle,
+                             {{dos::kPathNotFound, 0, errors::kPathNotFound},
+                              {dos::kNoHandleLeft, 0, errors::kTooManyFiles}},
+                             errors::kPathFileAccessError));
 }
 
 void seek_or_63(int handle, long long offset, From from, long long& position) {
@@ -216,11 +205,12 @@ void open_for_reading(strings::StrArg name, int channel) {
     std::string path = checked_name(name.view(), channel, Mode::reading);
     const HostReply opened = platform::files().open(path, Access::read);
     if (!opened.ok()) {
-        int ordinary = errors::kFileNotFound;  // the missing document above all
-        if (opened.code == dos::kPathNotFound) ordinary = errors::kPathNotFound;
-        if (opened.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
-        if (opened.code == dos::kAccessDenied) ordinary = denied_error(opened);
-        raise_error(refusal_number(opened, ordinary));
+        // Every other refusal, the missing document above all, is 53.
+        raise_error(table_number(opened,
+                                 {{dos::kPathNotFound, 0, errors::kPathNotFound},
+                                  {dos::kNoHandleLeft, 0, errors::kTooManyFiles},
+                                  {dos::kAccessDenied, 0, kDenied}},
+                                 errors::kFileNotFound));
     }
     LooseHandle handle(static_cast<int>(opened.value));
     const platform::FileIdentity identity = platform::files().identity(handle.handle());
