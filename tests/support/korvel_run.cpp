@@ -19,6 +19,7 @@
 #include "frame/run_state.hpp"
 #include "platform/file_system.hpp"
 #include "platform/platform.hpp"
+#include "strings/string_store.hpp"
 #include "support/fake_streams.hpp"
 
 namespace korvel::testing {
@@ -57,6 +58,8 @@ RunResult run_in_process(const std::string& tail, const std::string& input, plat
     result.status = frame::run_program(&convert::run_converter,
                                        frame::EndOfRunClose{&files::close_all_channels, convert::site::kEndOfRunClose});
     result.out = streams.output;
+    result.store_live = strings::string_store().live;
+    result.store_carved = strings::string_store().carved;
     frame::reset_run_state();
     platform::install(previous);
     return result;

@@ -41,6 +41,9 @@ private:
 struct RunResult {
     std::string out;  // every byte written to standard output
     int status = -1;  // exit status, or 128 + signal
+    // A run in this process: the string store as the run left it.
+    int store_live = -1;    // bytes of live strings
+    int store_carved = -1;  // bytes carved for channel records
 };
 
 // Runs korvel with the arguments in `dir`, standard input fed from `input`
