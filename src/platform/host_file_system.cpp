@@ -55,29 +55,39 @@ int open_entry(HostEntry& entry, int flags) {
 // What the host knows of each open handle, learnt once when it was opened.
 class OpenHandles {
 public:
-    void add(int fd, const struct stat& st) {
+    void add(int fd, const struct stat& st, bool writable) {
         forget(fd);
-        handles_.push_back({fd, st});
+        handles_.push_back({fd, st, writable});
     }
     void forget(int fd) {
         std::erase_if(handles_, [fd](const Known& k) { return k.fd == fd; });
     }
     // The status of the handle: 0, or the errno of one the host cannot ask.
     int status(int fd, struct stat& st) const {
-        for (const Known& k : handles_) {
-            if (k.fd == fd) {
-                st = k.st;
-                return 0;
-            }
+        if (const Known* k = find(fd)) {
+            st = k->st;
+            return 0;
         }
         return ::fstat(fd, &st) == 0 ? 0 : errno;
+    }
+    // Whether the handle may write.
+    bool writable(int fd) const {
+        if (const Known* k = find(fd)) return k->writable;
+        return (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
     }
 
 private:
     struct Known {
         int fd;
         struct stat st;
+        bool writable;
     };
+    const Known* find(int fd) const {
+        for (const Known& k : handles_) {
+            if (k.fd == fd) return &k;
+        }
+        return nullptr;
+    }
     std::vector<Known> handles_;
 };
 
@@ -101,7 +111,7 @@ HostReply document_handle(int fd, HostCall call, bool writing) {
             ::close(fd);
             return host_refusal(linked ? EACCES : EISDIR, call);
         }
-        open_handles().add(fd, st);
+        open_handles().add(fd, st, writing);
     }
     return given(fd);
 }
@@ -137,7 +147,7 @@ int range_locked_elsewhere(int fd) {
 // may not write can hold no exclusive one: it is then only made sure that
 // no other holds any.
 int range_lock(int fd, bool exclusive) {
-    if (exclusive && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) return range_locked_elsewhere(fd);
+    if (exclusive && !open_handles().writable(fd)) return range_locked_elsewhere(fd);
     struct flock range = whole_file(exclusive ? F_WRLCK : F_RDLCK);
     for (;;) {
         if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return 0;
