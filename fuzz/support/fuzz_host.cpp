@@ -15,6 +15,7 @@ platform::HostReply ScriptedFiles::open(std::string_view, platform::Access) {
 }
 
 platform::HostReply ScriptedFiles::read(int, void* buffer, std::size_t n) {
+    if (++reads == fail_read) return read_failure;
     std::size_t size = pieces.empty() ? n : std::max<std::size_t>(1, pieces[piece_++ % pieces.size()]);
     size = std::min({size, n, document.size() - at_});
     std::memcpy(buffer, document.data() + at_, size);

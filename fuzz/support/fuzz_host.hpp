@@ -35,6 +35,9 @@ public:
     std::vector<std::size_t> pieces{1};
     bool character_device = false;
     std::string directory = "WORK\\DOCS";  // the current directory of C:
+    int fail_read = 0;                    // the read (counted from 1) answered with read_failure; 0: none
+    platform::HostReply read_failure;
+    int reads = 0;                        // reads asked for
 
     platform::HostReply open(std::string_view, platform::Access) override;
     platform::HostReply create(std::string_view) override { return given(kHandle); }
