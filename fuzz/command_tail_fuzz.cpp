@@ -20,21 +20,9 @@
 
 #include "console/command_tail.hpp"
 #include "support/fuzz_host.hpp"
+#include "support/tail_rules.hpp"
 
-namespace {
-
-std::string tail_by_the_rules(const std::string& given) {
-    std::size_t at = 0;
-    while (at < given.size() && given[at] == ' ') ++at;
-    std::string tail;
-    for (; at < given.size() && given[at] != '\r' && given[at] != '\0'; ++at) {
-        const char c = given[at];
-        tail += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    return tail;
-}
-
-}  // namespace
+using korvel::fuzzing::tail_by_the_rules;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kLongestTail = 126;  // what the system hands over

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "convert/call_sites.hpp"
@@ -27,7 +26,9 @@
 #include "platform/platform.hpp"
 #include "platform/streams.hpp"
 #include "strings/string_store.hpp"
+#include "support/fuzz_host.hpp"
 #include "support/memory_disk.hpp"
+#include "support/tail_rules.hpp"
 
 namespace {
 
@@ -38,44 +39,14 @@ constexpr char kConverted[] = "AB\r\n";
 constexpr char kRefusal[] =
     "\r\n\r\nFilename too long.Maximum 7 characters.\r\nRename your file and restart the procedure.\r\nPress any key";
 
-class AnswerStreams final : public korvel::platform::Streams {
-public:
-    std::string tail;
-    std::string output;
-    std::string input = "\r";
-    std::size_t input_at = 0;
-
-    unsigned version() override { return 500; }
-    std::string command_tail() override { return tail; }
-    bool is_console(int) override { return false; }
-    long read(int, void* buffer, std::size_t n) override {
-        const std::size_t count = std::min(n, input.size() - input_at);
-        std::memcpy(buffer, input.data() + input_at, count);
-        input_at += count;
-        return static_cast<long>(count);
-    }
-    long write(int, const void* buffer, std::size_t n) override {
-        output.append(static_cast<const char*>(buffer), n);
-        return static_cast<long>(n);
-    }
-    void begin_run() override {}
-    void end_run() override {}
-};
-
 [[noreturn]] void fail(const char* what, const std::string& tail, const std::string& out) {
     std::fprintf(stderr, "%s\ntail (%zu bytes), output:\n%s\n", what, tail.size(), out.c_str());
     std::abort();
 }
 
 std::string name_by_the_rules(const std::string& given) {
-    std::size_t at = 0;
-    while (at < given.size() && given[at] == ' ') ++at;
-    std::string name;
-    for (; at < given.size() && given[at] != '\r' && given[at] != '\0'; ++at) {
-        const char c = given[at];
-        name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    return name.substr(0, name.find('.'));
+    const std::string tail = korvel::fuzzing::tail_by_the_rules(given);
+    return tail.substr(0, tail.find('.'));
 }
 
 // The full path name the name rules give, or "" when they refuse it (or it
@@ -94,7 +65,8 @@ std::string rules_path(const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 1024) return 0;
-    AnswerStreams streams;
+    korvel::fuzzing::QuietStreams streams;
+    streams.input = "\r";
     MemoryDisk disk;
     streams.tail.assign(reinterpret_cast<const char*>(data), size);
     const korvel::platform::Platform previous =

@@ -8,6 +8,13 @@
 
 namespace korvel::fuzzing {
 
+long QuietStreams::read(int, void* buffer, std::size_t n) {
+    const std::size_t count = std::min(n, input.size() - input_at_);
+    std::memcpy(buffer, input.data() + input_at_, count);
+    input_at_ += count;
+    return static_cast<long>(count);
+}
+
 platform::HostReply ScriptedFiles::open(std::string_view, platform::Access) {
     at_ = 0;
     piece_ = 0;

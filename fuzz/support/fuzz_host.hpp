@@ -16,14 +16,22 @@ namespace korvel::fuzzing {
 class QuietStreams final : public platform::Streams {
 public:
     std::string tail;
+    std::string input;   // standard input, read in order (empty: at its end at once)
+    std::string output;  // what was written to standard output
 
     unsigned version() override { return 500; }
     std::string command_tail() override { return tail; }
     bool is_console(int) override { return false; }
-    long read(int, void*, std::size_t) override { return 0; }
-    long write(int, const void*, std::size_t n) override { return static_cast<long>(n); }
+    long read(int, void* buffer, std::size_t n) override;
+    long write(int, const void* buffer, std::size_t n) override {
+        output.append(static_cast<const char*>(buffer), n);
+        return static_cast<long>(n);
+    }
     void begin_run() override {}
     void end_run() override {}
+
+private:
+    std::size_t input_at_ = 0;
 };
 
 // Every name opens the one document. Reads hand out its bytes in pieces

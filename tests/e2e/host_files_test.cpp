@@ -69,32 +69,6 @@ ShellResult run_shell(const std::string& dir, const std::string& command) {
     return r;
 }
 
-// Every entry under a directory: its kind and bytes, or where a link leads.
-std::map<std::string, std::string> snapshot(const std::string& dir, const std::string& prefix = "") {
-    std::map<std::string, std::string> entries;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return entries;
-    while (const dirent* entry = ::readdir(d)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = dir + "/" + name;
-        struct stat st {};
-        ::lstat(path.c_str(), &st);
-        if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-            entries[prefix + name] = "link to " + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0);
-        } else if (S_ISDIR(st.st_mode)) {
-            entries[prefix + name] = "directory";
-            for (const auto& [sub, what] : snapshot(path, prefix + name + "/")) entries[sub] = what;
-        } else {
-            entries[prefix + name] = "file " + read_file(path);
-        }
-    }
-    ::closedir(d);
-    return entries;
-}
-
 bool can_drop_privileges() {
     return ::geteuid() == 0 && std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0;
 }

@@ -27,6 +27,7 @@ using testing::CurrentDirectory;
 using testing::FaultFileSystem;
 using testing::file_exists;
 using testing::read_file;
+using testing::snapshot;
 using testing::RunResult;
 using testing::TempDir;
 using testing::write_file;
@@ -34,32 +35,6 @@ using testing::write_file;
 constexpr char kDocument[] = "one~\r\ntwo\r\nthree\r\n";
 constexpr char kConverted[] = "onetwo\r\nthree\r\n";
 constexpr char kCreated[] = "\r\n\r\nFile DOC5.MTH created\r\nPress any key\r\n";
-
-// Every entry under a directory and its bytes ("name/" for a directory,
-// "-> target" for a link).
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-    std::map<std::string, std::string> entries;
-    const RunResult listed = testing::run_command(dir, {"/usr/bin/find", ".", "-mindepth", "1"}, "");
-    std::size_t at = 0;
-    while (at < listed.out.size()) {
-        const std::size_t end = listed.out.find('\n', at);
-        const std::string name = listed.out.substr(at, end - at);
-        at = end + 1;
-        const std::string path = dir + "/" + name;
-        struct stat st {};
-        ::lstat(path.c_str(), &st);
-        if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-            entries[name] = "-> " + std::string(target, static_cast<std::size_t>(n > 0 ? n : 0));
-        } else if (S_ISDIR(st.st_mode)) {
-            entries[name + "/"] = "";
-        } else {
-            entries[name] = read_file(path);
-        }
-    }
-    return entries;
-}
 
 std::size_t calls_of_a_run(const std::string& dir) {
     FaultFileSystem counting(platform::host_file_system());

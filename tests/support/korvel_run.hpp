@@ -3,6 +3,7 @@
 // directory, a redirected standard input, the exact bytes of standard output
 // and the exit status.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ RunResult run_in_process(const std::string& tail, const std::string& input, plat
 std::string korvel_binary();
 
 std::string read_file(const std::string& path);
+
+// Every entry under a directory, by its path below it: "file " and its
+// bytes, "directory", or "link to " and where the link leads.
+std::map<std::string, std::string> snapshot(const std::string& dir, const std::string& prefix = "");
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
