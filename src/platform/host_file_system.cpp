@@ -293,15 +293,17 @@ public:
         if (entry.error != 0) return refused_path(entry, HostCall::find_first);
         const std::string& wanted = entry.name;
         int error = 0;
-        const bool listed = for_each_entry(entry.directory, error, [&](std::string_view name) {
-            // Names beginning with "." are the host's hidden entries.
-            if (name[0] != '.' && matches_pattern(wanted, name)) area.pending.emplace_back(name);
-        });
+        const bool wildcards = wanted.find_first_of("*?") != std::string::npos;
+        const bool listed = wildcards ? for_each_entry(entry.directory, error, [&](std::string_view name) {
+            if (matches_pattern(wanted, name)) area.pending.emplace_back(name);
+        }) : case_variants(entry.directory, wanted, area.pending, error);
+        // Names beginning with "." are the host's hidden entries.
+        std::erase_if(area.pending, [](const std::string& name) { return name.empty() || name[0] == '.'; });
         if (!listed) {
             if (error != 0) return host_refusal(error, HostCall::find_first);
             // A directory that may be searched but not listed still has the
             // entry of a name without a pattern, as it stands.
-            if (wanted.find_first_of("*?") != std::string::npos) return host_refusal(EACCES, HostCall::find_first);
+            if (wildcards) return host_refusal(EACCES, HostCall::find_first);
             area.pending.push_back(wanted);
         }
         std::erase_if(area.pending, [&](const std::string& name) { return !is_normal_file(entry.directory, name); });

@@ -1,6 +1,7 @@
 #include "platform/host_paths.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ struct Held {
     bool listable = false;  // opened for reading: its entries can be listed
     bool listed = false;
     std::string names;      // the listing: names separated by NUL, a removed one marked "/"
+    long long size = -1;    // the directory's size in bytes, once asked
 };
 
 struct HeldDirectories {
@@ -166,7 +168,59 @@ std::vector<std::string_view> components(std::string_view path) {
     return parts;
 }
 
+// Whether looking up every case variant of a name with this many letters
+// costs less than listing the directory: a lookup of a name that is not
+// there costs about what listing 256 bytes of a directory does.
+bool variants_cheaper(Held& h, std::size_t letters) {
+    constexpr std::size_t kMostLetters = 16;
+    constexpr long long kBytesPerLookup = 256;
+    if (h.listed || letters > kMostLetters) return false;
+    if (h.size < 0) {
+        struct stat st {};
+        h.size = ::fstat(h.fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    }
+    return (1LL << letters) * kBytesPerLookup <= h.size;
+}
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Every entry of the directory whose name is `name` in some case of its
+// letters, each looked up by that name.
+void look_up_variants(const Held& h, std::string_view name, std::vector<std::string>& found) {
+    std::vector<std::size_t> letters;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (is_letter(name[i])) letters.push_back(i);
+    }
+    std::string variant(name);
+    for (unsigned long mask = 0; mask < (1UL << letters.size()); ++mask) {
+        for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+            const char c = variant[letters[bit]];
+            const char upper = ascii_upper(c);
+            const char lower = static_cast<char>(upper - 'A' + 'a');
+            variant[letters[bit]] = ((mask >> bit) & 1) != 0 ? lower : upper;
+        }
+        struct stat st {};
+        if (::fstatat(h.fd, variant.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) found.push_back(variant);
+    }
+}
+
 }  // namespace
+
+bool case_variants(int directory, std::string_view name, std::vector<std::string>& found, int& error) {
+    found.clear();
+    error = 0;
+    Held* h = find_held(directory);
+    if (h == nullptr || !h->listable) return false;
+    std::size_t letters = 0;
+    for (const char c : name) letters += is_letter(c) ? 1 : 0;
+    if (variants_cheaper(*h, letters)) {
+        look_up_variants(*h, name, found);
+        return true;
+    }
+    return for_each_entry(directory, error, [&](std::string_view entry) {
+        if (same_name(entry, name)) found.emplace_back(entry);
+    });
+}
 
 namespace detail {
 
@@ -186,16 +240,15 @@ const std::string* directory_listing(int directory, int& error) {
 bool match_case_variant(HostEntry& entry) {
     if (entry.name == ".") return false;
     int error = 0;
-    std::string_view best;
-    bool found = false;
-    for_each_entry(entry.directory, error, [&](std::string_view name) {
-        if (name != entry.name && same_name(name, entry.name) && (!found || name < best)) {
-            best = name;
-            found = true;
-        }
-    });
-    if (found) entry.name = std::string(best);
-    return found;
+    std::vector<std::string> variants;
+    case_variants(entry.directory, entry.name, variants, error);
+    const std::string* best = nullptr;
+    for (const std::string& name : variants) {
+        if (name != entry.name && (best == nullptr || name < *best)) best = &name;
+    }
+    if (best == nullptr) return false;
+    entry.name = *best;
+    return true;
 }
 
 HostEntry locate_host_entry(std::string_view full_path) {

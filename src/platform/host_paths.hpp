@@ -11,8 +11,9 @@
 // lets go of them. A call then acts on an entry of a held directory, so a
 // directory renamed or replaced by a link meanwhile cannot move it. Each
 // held directory is listed at most once, when a name in it is first matched
-// without regard to case; the listing is kept and follows this run's own
-// creates and deletes.
+// without regard to case and the directory is small enough that listing it
+// costs less than looking up every case variant of the name; the listing is
+// kept and follows this run's own creates and deletes.
 //
 // The mapping is exact both ways. The host's own names (its working
 // directory, the entries a search finds) may hold any byte but "/" and NUL;
@@ -23,6 +24,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel::platform {
 
@@ -46,6 +48,14 @@ HostEntry locate_host_entry(std::string_view full_path);
 // entry: true, with entry.name replaced. False when there is none, or the
 // directory may be searched but not listed (its names stand as written).
 bool match_case_variant(HostEntry& entry);
+
+// Every entry of a held directory equal to `name` but for the case of its
+// letters (the exact one included), into `found`. The directory is listed
+// (once for the run) unless looking up each case variant of the name costs
+// less, as in a large directory. False when it may not be listed (or
+// listing failed: `error`, 0 for a directory that may be searched but not
+// read); its names then stand as written.
+bool case_variants(int directory, std::string_view name, std::vector<std::string>& found, int& error);
 
 // Every entry of a held directory, as the run knows it; false when it may
 // not be listed (or listing failed: `error`, 0 for a directory that may be

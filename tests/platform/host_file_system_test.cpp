@@ -70,6 +70,24 @@ TEST_F(HostFileSystemTest, AComponentWithoutAnExactEntryIsMatchedWhateverItsCase
     EXPECT_EQ(contents(dos("SUB\\doc.txt")), "exact");
 }
 
+// In a large directory the case variants of a short name are looked up one
+// by one instead of listing it: the same entries are found.
+TEST_F(HostFileSystemTest, ALargeDirectoryFindsTheSameCaseVariants) {
+    for (int i = 0; i < 3000; ++i) write_file(path("filler-" + std::to_string(i)), "");
+    write_file(path("doc.mth"), "lower");
+    write_file(path("Doc.Mth"), "mixed");
+    write_file(path("x5.MTH"), "x");
+    write_file(path("X5.mth"), "X");
+    EXPECT_EQ(contents(dos("DOC.MTH")), "mixed");  // the first in byte order
+    EXPECT_EQ(contents(dos("doc.mth")), "lower");  // the exact entry wins
+    EXPECT_EQ(found(dos("X5.MTH")), (std::vector<std::string>{"X5.mth", "x5.MTH"}));
+    EXPECT_TRUE(fs.remove(dos("X5.MTH")).ok());
+    EXPECT_TRUE(fs.remove(dos("X5.MTH")).ok());
+    EXPECT_EQ(fs.remove(dos("X5.MTH")).code, dos::kNoSuchFile);
+    const HostReply refused = fs.create(dos("DOC.MTH"));
+    EXPECT_EQ(refused.extended, dos::kSharingViolation);
+}
+
 TEST_F(HostFileSystemTest, RefusalsTellAMissingEntryFromAMissingDirectory) {
     write_file(path("FILE"), "x");
     const HostReply missing = fs.open(dos("NONE.MTH"), Access::read);
