@@ -169,11 +169,12 @@ std::vector<std::string_view> components(std::string_view path) {
 }
 
 // Whether looking up every case variant of a name with this many letters
-// costs less than listing the directory: a lookup of a name that is not
-// there costs about what listing 256 bytes of a directory does.
+// costs less than listing the directory. A lookup of a name that is not
+// there costs about what listing 256 bytes of a directory does, and a run
+// looks a name up some four times where the listing is taken once.
 bool variants_cheaper(Held& h, std::size_t letters) {
     constexpr std::size_t kMostLetters = 16;
-    constexpr long long kBytesPerLookup = 256;
+    constexpr long long kBytesPerLookup = 4 * 256;
     if (h.listed || letters > kMostLetters) return false;
     if (h.size < 0) {
         struct stat st {};
