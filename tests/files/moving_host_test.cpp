@@ -244,6 +244,24 @@ TEST(MovingHost, TheOutputIsAsPrivateAsTheInput) {
     }
 }
 
+// An input that is a device has no permissions to pass on: the output
+// gets everyone's read and write bits, as the umask leaves them.
+TEST(MovingHost, AnOutputBesideADeviceIsMadeAsAnyNewFile) {
+    TempDir dir;
+    ASSERT_EQ(::symlink("/dev/null", dir.file("DOC.MTH").c_str()), 0);
+    const mode_t previous = ::umask(027);
+    RunResult r;
+    {
+        CurrentDirectory cwd(dir.path());
+        r = testing::run_in_process("doc", "\r", nullptr);
+    }
+    ::umask(previous);
+    EXPECT_EQ(r.status, 0) << r.out;
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("DOC5.MTH").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 // Byte-range locks of other programs (fcntl, lockf) stop korvel as a
 // whole-file lock does, and nothing is written.
 TEST(MovingHost, APosixLockHeldElsewhereIsPermissionDenied) {
