@@ -140,7 +140,7 @@ TEST(Conversion, AMissingInputAfterTheOldOutputWasRemoved) {
     EXPECT_FALSE(file_exists(dir.file("DOC5.MTH")));
 }
 
-TEST(Conversion, TheEmptyNameCreatesAndRemoves5MthThenFails) {
+TEST(Conversion, TheEmptyNameIsABadFileNameAndTouchesNoFile) {
     TempDir dir;
     const RunResult r = run_korvel(dir.path(), {}, "\r\n");
     EXPECT_EQ(r.status, 255);

@@ -1,7 +1,7 @@
-// The longest lines korvel(1) gives under "Long lines": each converts, and
-// one byte (or one line) more ends the run with "Out of string space" at the
-// step the manual names. When the string store changes, these figures and
-// the manual change together.
+// The limits korvel(1) gives under "Limits": each longest document converts,
+// and one byte (or one line) more ends the run with "Out of string space" at
+// the step the manual names. When the string store changes, these figures
+// and the manual change together.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,14 @@ std::string repeated(const std::string& piece, int count) {
     return out;
 }
 
+// A run of continued lines of `piece` bytes each (before the "~"), then the
+// line that ends it, `total` bytes of text in all.
+std::string run_of(int piece, int total) {
+    const auto whole = static_cast<std::size_t>(piece);
+    std::string out = repeated(std::string(whole, 'a') + "~\r\n", total / piece);
+    return out + std::string(static_cast<std::size_t>(total % piece), 'a') + "\r\n";
+}
+
 struct Limit {
     const char* what;
     int longest;                            // bytes, or lines of a run
@@ -37,6 +45,11 @@ TEST(ManualLimits, TheLongestLinesConvertAndOneMoreRunsOutOfStringSpace) {
          [](int n) { return kEscape + std::string(static_cast<std::size_t>(n - 5), 'a') + "\r\n"; }, "017A"},
         {"the first line of a continued run", 19646,
          [](int n) { return std::string(static_cast<std::size_t>(n), 'a') + "~\r\nb\r\n"; }, "0145"},
+        {"two long lines, one after the other (bytes each)", 19652,
+         [](int n) { return repeated(std::string(static_cast<std::size_t>(n), 'a') + "\r\n", 2); }, "0112"},
+        {"a run of 10-byte lines, all told", 29469, [](int n) { return run_of(10, n); }, "0145"},
+        {"a run of 10,000-byte lines, all told", 29470, [](int n) { return run_of(10000, n); }, "0163"},
+        {"a run of 1,000-byte lines, all told", 28999, [](int n) { return run_of(1000, n); }, "0145"},
         {"a run of 9-byte lines (lines)", 3273,
          [](int n) { return repeated("aaaaaaaaa~\r\n", n) + "b\r\n"; }, "0145"},
         {"a run of 99-byte lines ending in an escape (lines)", 198,
