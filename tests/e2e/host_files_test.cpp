@@ -421,5 +421,25 @@ TEST(HostFiles, AnEndingSignalInTheClearingStepLeavesTheOldOutputWholeOrGone) {
     }
 }
 
+// However often a run looks a name up without regard to case, it lists a
+// directory at most once: every listing ends with a read of no entries.
+TEST(HostFiles, ARunListsItsDirectoryAtMostOnce) {
+    if (run_shell("/", "strace -f -o /dev/null true").status != 0) {
+        GTEST_SKIP() << "needs strace, allowed to trace its child";
+    }
+    TempDir dir;
+    ASSERT_EQ(run_shell(dir.path(), "i=0; while [ $i -lt 3000 ]; do : > entry-$i; i=$((i+1)); done").status, 0);
+    // A name of many letters (its case variants are many) and one of few.
+    for (const char* name : {"abcdefg", "d"}) {
+        write_file(dir.file(std::string(name) + ".mth"), kDocument);
+        write_file(dir.file("in"), "\r");
+        const ShellResult r = run_shell(
+            dir.path(), std::string("strace -f -o trace -e trace=getdents64 \"$KORVEL\" ") + name + " <in");
+        EXPECT_EQ(r.status, 0) << name << " " << r.out;
+        const ShellResult ends = run_shell(dir.path(), "grep -c ') = 0$' trace");
+        EXPECT_LE(std::stoi("0" + ends.out), 1) << name;
+    }
+}
+
 }  // namespace
 }  // namespace korvel::testing

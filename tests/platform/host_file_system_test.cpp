@@ -95,6 +95,12 @@ TEST_F(HostFileSystemTest, RefusalsTellAMissingEntryFromAMissingDirectory) {
     const HostReply no_dir = fs.open(dos("NODIR\\NONE.MTH"), Access::read);
     EXPECT_EQ(no_dir.code, dos::kPathNotFound);
     EXPECT_EQ(fs.open(dos("FILE\\X"), Access::read).code, dos::kPathNotFound);
+    // A name that ends in a separator is a directory: a file found there,
+    // by its exact name or whatever its case, is none.
+    write_file(path("Doc.Mth"), "x");
+    for (const char* name : {"FILE\\", "DOC.MTH\\", "doc.mth/", "Doc.Mth\\"}) {
+        EXPECT_EQ(fs.open(dos(name), Access::read).code, dos::kPathNotFound) << name;
+    }
     EXPECT_EQ(fs.open(dos(""), Access::read).code, dos::kAccessDenied);
     EXPECT_EQ(fs.open(dos(""), Access::read_write).code, dos::kAccessDenied);
     EXPECT_EQ(fs.open("C:\\" + std::string(PATH_MAX, 'x'), Access::read).code, dos::kNameTooLong);
