@@ -64,7 +64,8 @@ bool pattern_by_the_rule(string_view pattern, string_view entry) {
     return part_by_the_rule(p_name, e_name) && part_by_the_rule(p_ext, e_ext);
 }
 
-// A tree of a few entries whose names differ by case and hold "\" and "|".
+// A tree of a few entries whose names differ by case and hold "\" and "|",
+// and one large directory.
 const std::string& tree() {
     static const std::string root = [] {
         char pattern[] = "/tmp/korvel-fuzz-XXXXXX";
@@ -75,6 +76,11 @@ const std::string& tree() {
             std::ofstream(r + file) << "x";
         }
         ::symlink("Sub", (r + "/link").c_str());
+        // A directory large enough that case variants are looked up one by
+        // one instead of listing it.
+        ::mkdir((r + "/Big").c_str(), 0755);
+        for (int i = 0; i < 1500; ++i) std::ofstream(r + "/Big/filler-" + std::to_string(i));
+        for (const char* file : {"/Big/Doc.Mth", "/Big/doc.MTH", "/Big/A5.mth"}) std::ofstream(r + file) << "x";
         return r;
     }();
     return root;
