@@ -433,8 +433,10 @@ TEST(HostFiles, ARunListsItsDirectoryAtMostOnce) {
     for (const char* name : {"abcdefg", "d"}) {
         write_file(dir.file(std::string(name) + ".mth"), kDocument);
         write_file(dir.file("in"), "\r");
-        const ShellResult r = run_shell(
-            dir.path(), std::string("strace -f -o trace -e trace=getdents64 \"$KORVEL\" ") + name + " <in");
+        // (The leak checker of a sanitized build cannot work under a tracer.)
+        const ShellResult r = run_shell(dir.path(), std::string("ASAN_OPTIONS=detect_leaks=0 strace -f -o trace -e "
+                                                                "trace=getdents64 \"$KORVEL\" ") +
+                                                        name + " <in");
         EXPECT_EQ(r.status, 0) << name << " " << r.out;
         const ShellResult ends = run_shell(dir.path(), "grep -c ') = 0$' trace");
         EXPECT_LE(std::stoi("0" + ends.out), 1) << name;
