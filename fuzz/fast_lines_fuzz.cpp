@@ -31,7 +31,7 @@
 #include "files/channel_record.hpp"
 #include "frame/error_report.hpp"
 #include "support/conversion_oracle.hpp"
-#include "support/memory_disk.hpp"
+#include "support/disk_faults_run.hpp"
 
 namespace {
 

@@ -1,7 +1,10 @@
 // full_path_name and device_word on any name: device_word as its rule says;
 // full_path_name raises nothing but 64 and 68 (68 exactly for a drive other
 // than C:), and what it gives is in the normal form, which it gives back
-// unchanged.
+// unchanged; and it agrees with a literal model of the full path name,
+// built component by component (the current directory, ".", "..", the
+// 8 + 3 cut, the refused characters, the length), on every name: the same
+// refusal, or the same path and pattern mark.
 //
 // Input: one byte choosing the current directory, then the name.
 
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "errors/error_numbers.hpp"
 #include "errors/raise.hpp"
@@ -68,6 +72,131 @@ bool normal_form(const std::string& path) {
     return true;
 }
 
+// --- The full path name told literally -----------------------------------
+
+struct Modelled {
+    int error = 0;  // 0, 64 or 68
+    std::string path;
+    bool pattern = false;
+};
+
+struct Part {
+    std::string text;
+    char separator;  // written after the text
+};
+
+// One component of the name as it goes into the path: its text, or the
+// refusal; `dots` is 1 or 2 for "." and "..", 0 otherwise.
+bool component_text(const std::string& c, std::string& text, int& dots) {
+    dots = 0;
+    if (!c.empty() && c.find_first_not_of('.') == std::string::npos) {
+        if (c.size() > 2) return false;
+        dots = static_cast<int>(c.size());
+        return true;
+    }
+    if (!c.empty() && c[0] == '.') return false;
+    const std::size_t dot = c.find('.');
+    std::string name_part = c.substr(0, dot);
+    std::string extension;
+    if (name_part.size() > 8) {
+        if (dot != std::string::npos) return false;  // the "." put in front of the ninth makes this a second
+        extension = name_part.substr(8);
+        name_part.resize(8);
+        text = name_part + "." + extension.substr(0, 3);
+        return true;
+    }
+    if (dot == std::string::npos) {
+        text = name_part;
+        return true;
+    }
+    extension = c.substr(dot + 1);
+    if (extension.find('.') != std::string::npos) return false;
+    text = name_part + "." + extension.substr(0, 3);
+    return true;
+}
+
+Modelled full_path_by_the_rules(std::string_view name, const std::string& directory) {
+    Modelled m;
+    std::size_t at = 0;
+    if (name.size() >= 2 && name[1] == ':') {
+        if (upper(name[0]) != 'C') {
+            m.error = 68;
+            return m;
+        }
+        at = 2;
+    }
+    std::string root = "C:";
+    std::vector<Part> parts;
+    if (at < name.size() && (name[at] == '\\' || name[at] == '/')) {
+        root += name[at++];
+    } else {
+        root += '\\';
+        std::size_t from = 0;
+        while (from < directory.size()) {
+            std::size_t end = directory.find_first_of("\\/", from);
+            if (end == std::string::npos) end = directory.size();
+            parts.push_back({directory.substr(from, end - from), end < directory.size() ? directory[end] : '\\'});
+            from = end + 1;
+        }
+    }
+    std::string rest(name.substr(at));
+    rest = rest.substr(0, rest.find('\0'));
+    for (const char c : rest) {
+        if (refused(static_cast<unsigned char>(c))) {
+            m.error = 64;
+            return m;
+        }
+    }
+    for (char& c : rest) c = upper(c);
+    const auto length = [&] {
+        std::size_t n = root.size();
+        for (const Part& p : parts) n += p.text.size() + (p.separator != 0 ? 1 : 0);
+        return n;
+    };
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t end = rest.find_first_of("\\/", from);
+        const bool last = end == std::string::npos;
+        if (last) end = rest.size();
+        const std::string component = rest.substr(from, end - from);
+        std::string text;
+        int dots = 0;
+        if (!component_text(component, text, dots)) {
+            m.error = 64;
+            return m;
+        }
+        if (dots > 0) {
+            // The dots stand in the path until the component ends.
+            if (length() + static_cast<std::size_t>(dots) > korvel::files::kLongestFullPath) {
+                m.error = 64;
+                return m;
+            }
+            if (dots == 2) {
+                if (parts.empty()) {
+                    m.error = 64;
+                    return m;
+                }
+                parts.pop_back();
+            }
+        } else {
+            if (text.find_first_of("*?") != std::string::npos) m.pattern = true;
+            parts.push_back({text, last ? '\0' : rest[end]});
+            if (length() > korvel::files::kLongestFullPath) {
+                m.error = 64;
+                return m;
+            }
+        }
+        if (last) break;
+        from = end + 1;
+    }
+    m.path = root;
+    for (const Part& p : parts) {
+        m.path += p.text;
+        if (p.separator != 0) m.path += p.separator;
+    }
+    return m;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,15 +211,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const bool other_drive = name.size() >= 2 && name[1] == ':' && upper(name[0]) != 'C';
+    const Modelled model = full_path_by_the_rules(name, host.files.directory);
     FullPathName full;
     try {
         full = korvel::files::full_path_name(name);
     } catch (const korvel::errors::RunError& error) {
+        if (error.number != model.error) fail("full_path_name refuses otherwise than the model", name, model.path);
         if (error.number == korvel::errors::kDeviceUnavailable && other_drive) return 0;
         if (error.number == korvel::errors::kBadFileName && !other_drive) return 0;
         fail("full_path_name raised an error it does not raise", name);
     }
     if (other_drive) fail("a drive that does not exist was taken", name, full.path);
+    if (model.error != 0) fail("full_path_name takes a name the model refuses", name, full.path);
+    if (model.path != full.path || model.pattern != full.pattern) fail("full_path_name differs from the model", name, full.path);
     if (!normal_form(full.path)) fail("not in the normal form", name, full.path);
     // The mark is set by the character, even where a ".." later takes its
     // component away (an extension character dropped sets none).

@@ -1,8 +1,9 @@
 // The host's names: same_name and matches_pattern against their rules told
 // literally; the mapping of host names onto full path names and back, exact
-// for every byte; and resolve_host_path in a small directory tree, whose
-// answer is an entry that is there and equal to the name but for the case
-// of its letters.
+// for every byte; and locate_host_entry in a small directory tree, whose
+// answer is a held directory and an entry that is there and equal to the
+// name but for the case of its letters (or no entry of that name at all),
+// and for a name that ends in a separator the directory itself.
 //
 // Input: one byte choosing where the rest is cut in two (pattern and entry,
 // or two names), then the bytes.
@@ -11,7 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,7 +64,8 @@ bool pattern_by_the_rule(string_view pattern, string_view entry) {
     return part_by_the_rule(p_name, e_name) && part_by_the_rule(p_ext, e_ext);
 }
 
-// A tree of a few entries whose names differ by case and hold "\" and "|".
+// A tree of a few entries whose names differ by case and hold "\" and "|",
+// and one large directory.
 const std::string& tree() {
     static const std::string root = [] {
         char pattern[] = "/tmp/korvel-fuzz-XXXXXX";
@@ -70,6 +76,11 @@ const std::string& tree() {
             std::ofstream(r + file) << "x";
         }
         ::symlink("Sub", (r + "/link").c_str());
+        // A directory large enough that case variants are looked up one by
+        // one instead of listing it.
+        ::mkdir((r + "/Big").c_str(), 0755);
+        for (int i = 0; i < 1500; ++i) std::ofstream(r + "/Big/filler-" + std::to_string(i));
+        for (const char* file : {"/Big/Doc.Mth", "/Big/doc.MTH", "/Big/A5.mth"}) std::ofstream(r + file) << "x";
         return r;
     }();
     return root;
@@ -84,15 +95,45 @@ std::string without_repeated_slashes(const std::string& path) {
     return out;
 }
 
+// The path of a held directory, as the host names it.
+std::string held_path(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link, target, sizeof target);
+    if (n < 0) fail("a held directory that is not open");
+    return std::string(target, static_cast<std::size_t>(n));
+}
+
 void check_resolution(string_view name) {
-    const std::string full = "C:" + korvel::platform::dos_path_text(tree()) + "\\" + std::string(name);
-    const korvel::platform::HostPath host = korvel::platform::resolve_host_path(full);
-    if (host.error != 0) return;
+    using namespace korvel::platform;
+    const std::string full = "C:" + dos_path_text(tree()) + "\\" + std::string(name);
+    HostEntry entry = locate_host_entry(full);
+    if (entry.error != 0) return;
     struct stat st {};
-    if (::lstat(host.path.c_str(), &st) != 0) fail("resolved to an entry that is not there");
-    std::string plain = without_repeated_slashes(korvel::platform::plain_host_path(full));
-    std::string found = without_repeated_slashes(host.path);
-    if (!same_by_the_rule(plain, found)) fail("resolved to an entry of another name");
+    if (::fstat(entry.directory, &st) != 0 || !S_ISDIR(st.st_mode)) fail("a held directory that is none");
+    const std::string plain = plain_host_path(full);
+    const bool ends_in_separator = plain.back() == '/';
+    if (ends_in_separator && entry.name != ".") fail("a name that ends in a separator is not its directory");
+    if (!ends_in_separator) {
+        const std::string written = entry.name;
+        if (::fstatat(entry.directory, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (match_case_variant(entry) && ::fstatat(entry.directory, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                fail("a case variant that is not there");
+            }
+        }
+        if (!same_by_the_rule(written, entry.name)) fail("resolved to an entry of another name");
+    }
+    // The directory is the one the name leads to, but for the case of its
+    // letters (where no link or dot component is on the way).
+    std::string lower = plain;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("/.") != std::string::npos || lower.find("link") != std::string::npos) return;
+    const std::string directory = ends_in_separator ? plain : plain.substr(0, plain.find_last_of('/'));
+    if (!same_by_the_rule(without_repeated_slashes(held_path(entry.directory) + "/"),
+                          without_repeated_slashes(directory + "/"))) {
+        fail("resolved through another directory");
+    }
 }
 
 }  // namespace
@@ -116,5 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string name(bytes);
     std::erase(name, '\0');
     check_resolution(name);
+    korvel::platform::release_held_directories();
     return 0;
 }

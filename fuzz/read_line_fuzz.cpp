@@ -7,8 +7,14 @@
 // room for a line gathered in more than one piece of 255 bytes: the lines
 // before it must be the same, and the rules' next line longer than a piece.
 //
-// Input: one byte of flags (bit 0: a character device), three bytes of
-// piece sizes, then the document.
+// A read that the host refuses (the n-th, chosen by the input) ends the run
+// with the number of a refused read: 75, 70 for a sharing or lock
+// violation, 57 on a character device or for a failing disk; the lines
+// before it are the rules' first lines.
+//
+// Input: one byte of flags (bit 0: a character device; bits 1 and 2: how a
+// read is refused), one byte choosing the read refused (0: none), three
+// bytes of piece sizes, then the document.
 
 #include <algorithm>
 #include <cstddef>
@@ -57,17 +63,66 @@ void print(const char* who, const ReadOutcome& o) {
     for (const std::string& line : o.lines) std::fprintf(stderr, "  [%zu bytes]\n", line.size());
 }
 
+// A refusal of a read, and the number it must end the run with.
+struct Refusal {
+    korvel::platform::HostReply reply;
+    int on_disk;
+    int on_device;
+};
+
+Refusal refusal(int kind) {
+    namespace dos = korvel::platform::dos;
+    Refusal r;
+    switch (kind) {
+    case 0:
+        r.reply.code = dos::kAccessDenied;
+        r.on_disk = 75;
+        break;
+    case 1:
+        r.reply.code = dos::kAccessDenied;
+        r.reply.extended = dos::kLockViolation;
+        r.on_disk = 70;
+        break;
+    case 2:
+        r.reply.code = dos::kGeneralFailure;
+        r.on_disk = 75;
+        break;
+    default:
+        r.reply.critical.reported = true;
+        r.reply.critical.code = korvel::platform::critical::kGeneralFailure;
+        r.on_disk = 57;
+        break;
+    }
+    r.on_device = 57;  // every refused read of a character device
+    return r;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 4) return 0;
+    if (size < 5) return 0;
     korvel::fuzzing::FakeHost host;
     host.files.character_device = (data[0] & 1) != 0;
-    host.files.pieces = {std::size_t{data[1]} + 1, std::size_t{data[2]} * 4 + 1, std::size_t{data[3]} * 64 + 1};
-    host.files.document.assign(reinterpret_cast<const char*>(data + 4), size - 4);
+    const Refusal refused = refusal((data[0] >> 1) & 3);
+    host.files.fail_read = data[1];
+    host.files.read_failure = refused.reply;
+    host.files.pieces = {std::size_t{data[2]} + 1, std::size_t{data[3]} * 4 + 1, std::size_t{data[4]} * 64 + 1};
+    host.files.document.assign(reinterpret_cast<const char*>(data + 5), size - 5);
 
     const ReadOutcome layer = read_by_the_layer();
     const ReadOutcome rules = korvel::fuzzing::read_by_the_rules(host.files.document, host.files.character_device);
+    if (host.files.fail_read != 0 && host.files.reads >= host.files.fail_read) {
+        // The run ended at the refused read, with the lines before it.
+        const int expected = host.files.character_device ? refused.on_device : refused.on_disk;
+        const bool prefix = layer.lines.size() <= rules.lines.size() &&
+                            std::equal(layer.lines.begin(), layer.lines.end(), rules.lines.begin());
+        if ((layer.error != expected && layer.error != kOutOfStringSpace) || !prefix) {
+            std::fprintf(stderr, "a refused read (%d) gave error %d after %zu lines\n", expected, layer.error,
+                         layer.lines.size());
+            std::abort();
+        }
+        return 0;
+    }
     if (!agree(layer, rules)) {
         std::fprintf(stderr, "read_line differs from the line rules (%s, %zu bytes)\n",
                      host.files.character_device ? "device" : "disk", host.files.document.size());

@@ -11,10 +11,12 @@ int main(int argc, char** argv) {
     korvel::platform::open_closed_standard_descriptors();
     if (!korvel::platform::keep_memory_reserve()) {
         // The program's memory at start cannot be had: the start-up memory
-        // failure, before the converter starts, with the status of a normal end.
+        // failure, before the converter starts. A run that converted nothing
+        // never ends with the status of success.
         constexpr char kArenaError[] = "DOS memory-arena error";
+        constexpr int kFailureStatus = 255;
         korvel::platform::streams().write(korvel::platform::kStdout, kArenaError, sizeof kArenaError - 1);
-        return 0;
+        return kFailureStatus;
     }
     korvel::platform::set_arguments(argc, argv);
     const korvel::frame::EndOfRunClose close{&korvel::files::close_all_channels,

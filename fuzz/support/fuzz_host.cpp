@@ -8,6 +8,13 @@
 
 namespace korvel::fuzzing {
 
+long QuietStreams::read(int, void* buffer, std::size_t n) {
+    const std::size_t count = std::min(n, input.size() - input_at_);
+    std::memcpy(buffer, input.data() + input_at_, count);
+    input_at_ += count;
+    return static_cast<long>(count);
+}
+
 platform::HostReply ScriptedFiles::open(std::string_view, platform::Access) {
     at_ = 0;
     piece_ = 0;
@@ -15,6 +22,7 @@ platform::HostReply ScriptedFiles::open(std::string_view, platform::Access) {
 }
 
 platform::HostReply ScriptedFiles::read(int, void* buffer, std::size_t n) {
+    if (++reads == fail_read) return read_failure;
     std::size_t size = pieces.empty() ? n : std::max<std::size_t>(1, pieces[piece_++ % pieces.size()]);
     size = std::min({size, n, document.size() - at_});
     std::memcpy(buffer, document.data() + at_, size);

@@ -16,14 +16,22 @@ namespace korvel::fuzzing {
 class QuietStreams final : public platform::Streams {
 public:
     std::string tail;
+    std::string input;   // standard input, read in order (empty: at its end at once)
+    std::string output;  // what was written to standard output
 
     unsigned version() override { return 500; }
     std::string command_tail() override { return tail; }
     bool is_console(int) override { return false; }
-    long read(int, void*, std::size_t) override { return 0; }
-    long write(int, const void*, std::size_t n) override { return static_cast<long>(n); }
+    long read(int, void* buffer, std::size_t n) override;
+    long write(int, const void* buffer, std::size_t n) override {
+        output.append(static_cast<const char*>(buffer), n);
+        return static_cast<long>(n);
+    }
     void begin_run() override {}
     void end_run() override {}
+
+private:
+    std::size_t input_at_ = 0;
 };
 
 // Every name opens the one document. Reads hand out its bytes in pieces
@@ -35,6 +43,9 @@ public:
     std::vector<std::size_t> pieces{1};
     bool character_device = false;
     std::string directory = "WORK\\DOCS";  // the current directory of C:
+    int fail_read = 0;                    // the read (counted from 1) answered with read_failure; 0: none
+    platform::HostReply read_failure;
+    int reads = 0;                        // reads asked for
 
     platform::HostReply open(std::string_view, platform::Access) override;
     platform::HostReply create(std::string_view) override { return given(kHandle); }

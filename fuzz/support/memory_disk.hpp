@@ -1,29 +1,47 @@
 #pragma once
-// The whole converter run on a disk in memory, for the fuzz targets of the
-// conversion loop: the command tail DOC, DOC.MTH holding the document, the
-// prompt answered with Enter; read calls that hand the document out in
-// pieces of chosen sizes, and one read or write call that the disk refuses.
+// A disk in memory for whole runs: documents by full path name, the letters
+// a to z taken as capitals, in the current directory C:\WORK\DOCS. It keeps
+// every name a call was made for, and how many calls touched a document.
 
-#include <cstddef>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/file_system.hpp"
 
 namespace korvel::fuzzing {
 
-struct DiskFaults {
-    std::vector<std::size_t> pieces{std::size_t{1} << 30};  // the sizes read calls give in turn
-    int failing_read = 0;   // the read call of DOC.MTH refused (from 1; 0 for none)
-    int failing_write = 0;  // the write call of DOC5.MTH refused, once DOC.MTH is open
-};
+class MemoryDisk final : public platform::FileSystem {
+public:
+    std::map<std::string, std::string> documents;  // full path name (capitals) -> bytes
+    std::vector<std::string> touched;              // the names of open, create, remove and search calls
 
-struct Outcome {
-    int status = 0;
-    std::string console;
-    std::string document;  // DOC5.MTH, or "(none)"
-    bool operator==(const Outcome&) const = default;
-};
+    platform::HostReply open(std::string_view path, platform::Access access) override;
+    platform::HostReply create(std::string_view path) override;
+    platform::HostReply close(int handle) override;
+    platform::HostReply read(int handle, void* buffer, std::size_t n) override;
+    platform::HostReply write(int handle, const void* buffer, std::size_t n) override;
+    platform::HostReply seek(int handle, long long offset, platform::From from) override;
+    platform::HostReply remove(std::string_view path) override;
+    platform::HostReply device_information(int handle) override;
+    platform::HostReply set_device_information(int, unsigned) override { return {}; }
+    platform::HostReply find_first(std::string_view pattern, platform::SearchArea& area) override;
+    platform::HostReply find_next(platform::SearchArea& area) override;
+    char current_drive() override { return platform::kHostDrive; }
+    bool drive_exists(char drive) override { return drive == platform::kHostDrive; }
+    platform::HostReply current_directory(char, std::string& directory) override;
 
-// One run, the conversion loop's fast way on or off.
-Outcome convert_on_memory_disk(const std::string& document, const DiskFaults& faults, bool fast);
+    // The key of a full path name.
+    static std::string key(std::string_view path);
+
+private:
+    struct Open {
+        std::string name;
+        std::size_t at = 0;
+    };
+    std::map<int, Open> open_;
+    int next_handle_ = 5;
+};
 
 }  // namespace korvel::fuzzing

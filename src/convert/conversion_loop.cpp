@@ -29,6 +29,7 @@ constexpr char kPrompt[] = "Press any key";
 // Removes an output document left by an earlier run: opening it for
 // appending creates it when it is absent, so the delete always finds it.
 void clear_output(ConverterState& state) {
+    const files::ClearingStep step;
     set_call_site(site::kClearOpen);
     files::open_for_appending(state.output_name, kScratchChannel);
     set_call_site(site::kClearWrite);

@@ -41,6 +41,7 @@ struct ChannelRecord {
     int handle = -1;              // the host handle; -1 once it is let go
     bool data_available = false;  // reading: cleared for good at the end of the document
     bool character_device = false;
+    bool withheld = false;        // appending to a document this run did not create: nothing reaches it
     std::uint16_t buffer_size = kDiskBuffer;
     std::size_t bytes_held = 0;   // reading: valid bytes of the buffer
     std::size_t position = 0;     // reading: next byte to hand out; writing: bytes waiting

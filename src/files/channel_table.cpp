@@ -7,6 +7,7 @@
 #include "strings/string_store.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/file_system.hpp"
+#include "platform/host_paths.hpp"
 #include "platform/platform.hpp"
 
 namespace korvel::files {
@@ -70,6 +71,7 @@ void release_channel(int channel) noexcept {
 void release_all_channels() noexcept {
     for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) release_channel(channel);
     removed_names().clear();
+    platform::release_held_directories();
 }
 
 bool open_elsewhere(const std::string& full_path_name, bool writers_only) {

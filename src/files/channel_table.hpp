@@ -34,8 +34,8 @@ void shrink_to_device_buffer(ChannelRecord& record);
 // releases its record. Nothing happens for a free channel.
 void release_channel(int channel) noexcept;
 
-// Releases every channel in the same way, and forgets the names removed
-// (the run's state made new).
+// Releases every channel in the same way, forgets the names removed and
+// lets go of the directories the host holds (the run's state made new).
 void release_all_channels() noexcept;
 
 // Whether any open channel holds this full path name; with `writers_only`,

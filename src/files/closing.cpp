@@ -11,12 +11,13 @@
 namespace korvel::files {
 namespace {
 
-// Writes out what waits, moves the file pointer to the end and closes. On
-// every way out the channel is closed and released.
+// Writes out what waits, moves the file pointer to the end and closes (a
+// withheld channel writes nothing). On every way out the channel is closed
+// and released.
 void close_channel(ChannelRecord& record) {
     ChannelGuard release(record.channel);
     platform::FileSystem& fs = platform::files();
-    if (record.mode != Mode::reading && !record.character_device) {
+    if (record.mode != Mode::reading && !record.character_device && !record.withheld) {
         flush_buffer(record);
         const platform::HostReply end = fs.seek(record.handle, 0, platform::From::end);
         if (!end.ok()) errors::raise_error(transfer_error(end, false));

@@ -11,40 +11,32 @@
 #include "platform/platform.hpp"
 
 namespace korvel::files {
-namespace {
-
-// A refused delete: 75 for access denied (a read-only file), 70
-// when the document is locked by another process, 67 when no handle is
-// left to lock it with, else `otherwise`.
-int removal_error(const platform::HostReply& reply, int otherwise) {
-    namespace dos = platform::dos;
-    if (reply.code == dos::kAccessDenied) {
-        return reply.sharing_or_lock() ? errors::kPermissionDenied : errors::kPathFileAccessError;
-    }
-    if (reply.code == dos::kNoHandleLeft) return errors::kTooManyFiles;
-    return otherwise;
-}
-
-}  // namespace
 
 void delete_file(strings::StrArg name) {
     // Device words are not recognised here: their colon is a refused character.
     const FullPathName full = full_path_name(name.view());
     platform::FileSystem& fs = platform::files();
     platform::SearchArea area;
+    namespace dos = platform::dos;
     const platform::HostReply first = fs.find_first(full.path, area);
     if (!first.ok()) {
         // A directory that could not be listed for want of a handle is no
         // missing file.
-        const bool no_handle = first.code == platform::dos::kNoHandleLeft;
-        errors::raise_error(refusal_number(first, no_handle ? errors::kTooManyFiles : errors::kFileNotFound));
+        errors::raise_error(table_number(first, {{dos::kNoHandleLeft, 0, errors::kTooManyFiles}}, errors::kFileNotFound));
     }
     const std::string directory = full.path.substr(0, full.path.find_last_of("\\/") + 1);
     for (;;) {
         const std::string found = directory + area.name;
         if (open_elsewhere(found, false)) errors::raise_error(errors::kFileAlreadyOpen);
         const platform::HostReply removed = fs.remove(found);
-        if (!removed.ok()) errors::raise_error(refusal_number(removed, removal_error(removed, errors::kFileNotFound)));
+        // 75 for a read-only file, 70 for one another process holds locked,
+        // 67 when no handle is left to lock it with.
+        if (!removed.ok()) {
+            errors::raise_error(table_number(removed,
+                                             {{dos::kAccessDenied, 0, kDenied},
+                                              {dos::kNoHandleLeft, 0, errors::kTooManyFiles}},
+                                             errors::kFileNotFound));
+        }
         note_removed(found);
         // Nothing more to find ends the search; a failing disk ends the run.
         const platform::HostReply next = fs.find_next(area);

@@ -151,7 +151,12 @@ FullPathName full_path_name(std::string_view name) {
     } else {
         std::string directory;
         const platform::HostReply reply = fs.current_directory(drive, directory);
-        if (!reply.ok()) errors::raise_error(refusal_number(reply, errors::kDeviceUnavailable));
+        // The host holds its working directory open: with no handle left
+        // for it, that is the refusal.
+        if (!reply.ok()) {
+            errors::raise_error(
+                table_number(reply, {{platform::dos::kNoHandleLeft, 0, errors::kTooManyFiles}}, errors::kDeviceUnavailable));
+        }
         path += '\\';
         path += directory;
         if (path.back() != '\\') path += '\\';

@@ -73,10 +73,7 @@ std::string checked_name(std::string_view name, int channel, Mode mode) {
 void claim_document(const LooseHandle& handle, const platform::FileIdentity& identity, Mode mode) {
     if (open_elsewhere(identity, mode == Mode::reading)) raise_error(errors::kFileAlreadyOpen);
     const HostReply locked = platform::files().lock(handle.handle(), mode != Mode::reading);
-    if (!locked.ok()) {
-        raise_error(refusal_number(locked, locked.sharing_or_lock() ? errors::kPermissionDenied
-                                                                    : errors::kPathFileAccessError));
-    }
+    if (!locked.ok()) raise_error(table_number(locked, {}, kDenied));
 }
 
 // A character device gets a 1-byte buffer, and a channel appending to one
@@ -94,11 +91,6 @@ void device_test(ChannelRecord& record) {
     if (record.mode == Mode::appending) record.mode = Mode::writing;
 }
 
-// An access-denied refusal: 70 for a sharing or lock violation, else 75.
-int denied_error(const HostReply& reply) {
-    return reply.sharing_or_lock() ? errors::kPermissionDenied : errors::kPathFileAccessError;
-}
-
 // Opening with write access only, after read and write access was refused:
 // even when it succeeds the end mark cannot be searched.
 [[noreturn]] void open_write_only(const std::string& path) {
@@ -108,44 +100,39 @@ int denied_error(const HostReply& reply) {
         fs.close(static_cast<int>(handle.value));
         raise_error(errors::kPathFileAccessError);
     }
-    raise_error(refusal_number(handle, handle.code == dos::kAccessDenied ? denied_error(handle)
-                                                                         : errors::kPathFileAccessError));
+    raise_error(table_number(handle, {{dos::kAccessDenied, 0, kDenied}}, errors::kPathFileAccessError));
 }
 
 // A document that another process made (or changed) while this run was
 // on its way to it: a sharing violation.
 [[noreturn]] void made_meanwhile() { raise_error(errors::kPermissionDenied); }
 
-// Creates the missing document and opens it again with read and write
-// access; the handle, which must hold the file just created.
-int create_and_open(const std::string& path) {
-    platform::FileSystem& fs = platform::files();
-    const HostReply created = fs.create(path);
+// The read and write bits of a document this run creates: those of the
+// document open for reading on the lowest channel, as a copy of it gets
+// them; everyone's beside a device; the owner's alone while no document is
+// open for reading (the clearing step's file).
+unsigned creation_permissions() {
+    for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+        const ChannelRecord* record = find_channel(channel);
+        if (record == nullptr || record->mode != Mode::reading) continue;
+        return record->identity.known ? record->identity.permissions : platform::kOpenPermissions;
+    }
+    return platform::kPrivatePermissions;
+}
+
+// Creates the missing document; the handle of the new file, open for
+// reading and writing, through which alone it is written.
+int create_document(const std::string& path) {
+    const HostReply created = platform::files().create_with_permissions(path, creation_permissions());
     if (!created.ok()) {
-        int ordinary = errors::kPathFileAccessError;
-        if (created.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
-        if (created.code == dos::kAccessDenied) {
-            if (created.extended == dos::kNoDirectoryEntry) ordinary = errors::kTooManyFiles;
-            if (created.sharing_or_lock()) ordinary = errors::kPermissionDenied;
-        }
-        raise_error(refusal_number(created, ordinary));
+        raise_error(table_number(created,
+                                 {{dos::kNoHandleLeft, 0, errors::kTooManyFiles},
+                                  {dos::kAccessDenied, dos::kNoDirectoryEntry, errors::kTooManyFiles},
+                                  {dos::kAccessDenied, 0, kDenied}},
+                                 errors::kPathFileAccessError));
     }
-    const platform::FileIdentity made = fs.identity(static_cast<int>(created.value));
-    const HostReply closed = fs.close(static_cast<int>(created.value));
-    if (!closed.ok()) raise_error(refusal_number(closed, errors::kPathFileAccessError));
     note_created(path);
-    const HostReply again = fs.open(path, Access::read_write);
-    if (again.ok()) {
-        LooseHandle handle(static_cast<int>(again.value));
-        const platform::FileIdentity opened = fs.identity(handle.handle());
-        if (made.known && !platform::same_file(made, opened)) made_meanwhile();
-        return handle.adopt();
-    }
-    if (!beyond_table(again) && again.code == dos::kAccessDenied) open_write_only(path);
-    int ordinary = errors::kPathFileAccessError;
-    if (again.code == dos::kNoSuchFile) ordinary = errors::kFileNotFound;
-    if (again.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
-    raise_error(refusal_number(again, ordinary));
+    return static_cast<int>(created.value);
 }
 
 // Opens the document with read and write access, creating it when it is
@@ -164,14 +151,14 @@ int open_read_write(const std::string& path, bool& created) {
     if (!beyond_table(handle)) {
         if (handle.code == dos::kNoSuchFile) {
             created = true;
-            return create_and_open(path);
+            return create_document(path);
         }
         if (handle.code == dos::kAccessDenied) open_write_only(path);
     }
-    int ordinary = errors::kPathFileAccessError;
-    if (handle.code == dos::kPathNotFound) ordinary = errors::kPathNotFound;
-    if (handle.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
-    raise_error(refusal_number(handle, ordinary));
+    raise_error(table_number(handle,
+                             {{dos::kPathNotFound, 0, errors::kPathNotFound},
+                              {dos::kNoHandleLeft, 0, errors::kTooManyFiles}},
+                             errors::kPathFileAccessError));
 }
 
 void seek_or_63(int handle, long long offset, From from, long long& position) {
@@ -218,11 +205,12 @@ void open_for_reading(strings::StrArg name, int channel) {
     std::string path = checked_name(name.view(), channel, Mode::reading);
     const HostReply opened = platform::files().open(path, Access::read);
     if (!opened.ok()) {
-        int ordinary = errors::kFileNotFound;  // the missing document above all
-        if (opened.code == dos::kPathNotFound) ordinary = errors::kPathNotFound;
-        if (opened.code == dos::kNoHandleLeft) ordinary = errors::kTooManyFiles;
-        if (opened.code == dos::kAccessDenied) ordinary = denied_error(opened);
-        raise_error(refusal_number(opened, ordinary));
+        // Every other refusal, the missing document above all, is 53.
+        raise_error(table_number(opened,
+                                 {{dos::kPathNotFound, 0, errors::kPathNotFound},
+                                  {dos::kNoHandleLeft, 0, errors::kTooManyFiles},
+                                  {dos::kAccessDenied, 0, kDenied}},
+                                 errors::kFileNotFound));
     }
     LooseHandle handle(static_cast<int>(opened.value));
     const platform::FileIdentity identity = platform::files().identity(handle.handle());
@@ -244,7 +232,12 @@ void open_for_appending(strings::StrArg name, int channel) {
     ChannelRecord& record = create_record(channel, Mode::appending, handle.adopt(), std::move(path), identity);
     ChannelGuard opening(channel);
     device_test(record);
-    if (!record.character_device) seek_append_position(record, created);
+    if (!record.character_device) {
+        seek_append_position(record, created);
+        // korvel writes only into documents it created itself (and into
+        // devices): a document that was there before keeps its bytes.
+        record.withheld = !created;
+    }
     opening.keep();
     name.consume();
 }

@@ -17,14 +17,23 @@ int refusal_number(const platform::HostReply& reply, int ordinary) {
     return ordinary;
 }
 
-int transfer_error(const platform::HostReply& reply, bool character_device) {
-    int ordinary = errors::kPathFileAccessError;
-    if (character_device) {
-        ordinary = errors::kDeviceIoError;
-    } else if (reply.sharing_or_lock()) {
-        ordinary = errors::kPermissionDenied;
+int denied_number(const platform::HostReply& reply) {
+    return reply.sharing_or_lock() ? errors::kPermissionDenied : errors::kPathFileAccessError;
+}
+
+int table_number(const platform::HostReply& reply, std::initializer_list<CodeRow> table, int otherwise) {
+    int number = otherwise;
+    for (const CodeRow& row : table) {
+        if (row.code == reply.code && (row.extended == 0 || row.extended == reply.extended)) {
+            number = row.number;
+            break;
+        }
     }
-    return refusal_number(reply, ordinary);
+    return refusal_number(reply, number == kDenied ? denied_number(reply) : number);
+}
+
+int transfer_error(const platform::HostReply& reply, bool character_device) {
+    return refusal_number(reply, character_device ? errors::kDeviceIoError : denied_number(reply));
 }
 
 }  // namespace korvel::files

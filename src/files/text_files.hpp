@@ -12,7 +12,13 @@ void open_for_reading(strings::StrArg name, int channel);
 
 // Opens a document for appending on a free channel, creating it when it does
 // not exist. Writing starts at the first byte 26 of its last 128 bytes, or
-// else after its last byte.
+// else after its last byte. Bytes reach only a document that this open
+// created (or a device): a document that was there already is opened, with
+// every refusal of opening it for appending, and searched for its byte 26,
+// but the lines written to its channel are dropped. A document this open
+// creates gets the read and write bits of the document open for reading
+// (on the lowest channel), as the umask leaves them; with none open, the
+// owner's alone.
 void open_for_appending(strings::StrArg name, int channel);
 
 // Tests a name against the name rules of opening it for reading (an empty
@@ -41,5 +47,18 @@ void close_all_channels();
 // Deletes every normal file that the name (which may hold "*" and "?")
 // matches.
 void delete_file(strings::StrArg name);
+
+// The clearing of an old document (open, write, close, delete) as one step
+// for the signals that end the process: from the start of the scope until
+// its end they are held back, so that one arriving meanwhile ends the run
+// with the document untouched or deleted, never half-way. (SIGKILL cannot
+// be held.)
+class ClearingStep {
+public:
+    ClearingStep();
+    ~ClearingStep();
+    ClearingStep(const ClearingStep&) = delete;
+    ClearingStep& operator=(const ClearingStep&) = delete;
+};
 
 }  // namespace korvel::files

@@ -48,6 +48,10 @@ void put_on_device(ChannelRecord& record, const unsigned char* bytes, std::size_
 
 void write_line(int channel, strings::StrArg text) {
     ChannelRecord& record = writing_channel(channel);
+    if (record.withheld) {
+        text.consume();  // a document this run did not create gets no byte
+        return;
+    }
     const unsigned char* bytes = text.data();
     const auto n = static_cast<std::size_t>(text.length());
     if (record.character_device) {

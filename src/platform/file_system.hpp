@@ -10,7 +10,9 @@
 // the host's root. Host names are case-sensitive and DOS names are not: a
 // component with no exact entry is matched without regard to the case of
 // the letters a to z among its directory's entries (the exact entry wins,
-// else the first match in byte order).
+// else the first match in byte order). The host reaches every name through
+// directories it holds open for the run (host_paths.hpp), so a directory
+// renamed or replaced during the run does not move its calls elsewhere.
 
 #include <climits>
 #include <cstddef>
@@ -117,8 +119,15 @@ HostReply host_refusal(int error, HostCall call);
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    bool known = false;  // false: a device, or nothing could be learnt
+    bool known = false;        // false: a device, or nothing could be learnt
+    unsigned permissions = 0;  // the document's read and write bits (user, group, other)
 };
+
+// The permissions of a document made new where none was open for reading:
+// its owner's alone.
+inline constexpr unsigned kPrivatePermissions = 0600;
+// Those of a document made new beside a device: everyone's, as the umask leaves them.
+inline constexpr unsigned kOpenPermissions = 0666;
 
 // Whether two identities are known and name one document.
 inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
@@ -149,10 +158,18 @@ struct FileSystem {
     virtual HostReply open(std::string_view path, Access access) = 0;
 
     // Creates a new normal file of 0 bytes and opens it for reading and
-    // writing; the handle. An entry of that name that is there after all
-    // (another process made it since it was found missing, or a link) is
-    // left as it is and refused: access denied, as a sharing violation.
+    // writing; the handle, the only way into the file that korvel writes
+    // through. An entry of that name that is there after all (another
+    // process made it since it was found missing, or a link) is left as it
+    // is and refused: access denied, as a sharing violation. The file gets
+    // everyone's read and write bits, as the umask leaves them.
     virtual HostReply create(std::string_view path) = 0;
+
+    // The same, the file getting only the read and write bits `permissions`
+    // (as the umask leaves them). A file system without modes ignores them.
+    virtual HostReply create_with_permissions(std::string_view path, unsigned /*permissions*/) {
+        return create(path);
+    }
 
     virtual HostReply close(int handle) = 0;
 
@@ -196,12 +213,19 @@ struct FileSystem {
     // cannot tell gives none (documents are then told apart by name alone).
     virtual FileIdentity identity(int /*handle*/) { return {}; }
 
-    // Takes the advisory lock of the document an open handle holds, shared
-    // (reading) or exclusive (writing), without waiting; it lasts until the
-    // handle is closed. A conflicting lock that another holds is refused:
-    // access denied, as a lock violation. Devices take no lock. A file
-    // system without locks grants every one.
+    // Takes the advisory locks of the document an open handle holds, shared
+    // (reading) or exclusive (writing), without waiting: a whole-file lock
+    // and a lock of every byte of it, seen by the programs that use either
+    // kind. They last until the handle is closed. A conflicting lock that
+    // another holds is refused: access denied, as a lock violation. Devices
+    // take no lock. A file system without locks grants every one.
     virtual HostReply lock(int /*handle*/, bool /*exclusive*/) { return {}; }
+
+    // Holds back the signals that would end the process (SIGKILL cannot be
+    // held) until the matching release; one that arrives meanwhile takes
+    // effect then. Holds nest.
+    virtual void hold_ending_signals() {}
+    virtual void release_ending_signals() {}
 };
 
 FileSystem& host_file_system();

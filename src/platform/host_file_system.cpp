@@ -1,6 +1,5 @@
 #include "platform/file_system.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,15 +8,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <memory>
 
 #include "platform/dos_names.hpp"
 #include "platform/host_paths.hpp"
+#include "platform/run_signals.hpp"
 
 namespace korvel::platform {
 namespace {
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
 constexpr unsigned kDiskOnDriveC = 0x02;  // device information of a file on drive C:
+constexpr unsigned kReadWriteBits = 0666;
 
 HostReply given(long long value) {
     HostReply reply;
@@ -25,22 +27,73 @@ HostReply given(long long value) {
     return reply;
 }
 
-// A name whose resolution failed: a directory on the way that has no entry
-// is "path not found", whatever the call.
-HostReply refused_path(const HostPath& host, HostCall call) {
-    if (host.missing_directory) {
+// A name whose way failed: a directory on the way that has no entry is
+// "path not found", whatever the call.
+HostReply refused_path(const HostEntry& entry, HostCall call) {
+    if (entry.missing_directory) {
         HostReply reply;
         reply.code = dos::kPathNotFound;
         return reply;
     }
-    return host_refusal(host.error, call);
+    return host_refusal(entry.error, call);
 }
 
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
+int open_retrying(int directory, const std::string& name, int flags, mode_t mode = 0) {
     for (;;) {
-        const int fd = ::open(path, flags, mode);
+        const int fd = ::openat(directory, name.c_str(), flags, mode);
         if (fd >= 0 || errno != EINTR) return fd;
     }
+}
+
+// Opens the entry, or else its case variant when the exact name has none.
+int open_entry(HostEntry& entry, int flags) {
+    const int fd = open_retrying(entry.directory, entry.name, flags);
+    if (fd >= 0 || errno != ENOENT || !match_case_variant(entry)) return fd;
+    return open_retrying(entry.directory, entry.name, flags);
+}
+
+// What the host knows of each open handle, learnt once when it was opened.
+class OpenHandles {
+public:
+    void add(int fd, const struct stat& st, bool writable) {
+        forget(fd);
+        handles_.push_back({fd, st, writable});
+    }
+    void forget(int fd) {
+        std::erase_if(handles_, [fd](const Known& k) { return k.fd == fd; });
+    }
+    // The status of the handle: 0, or the errno of one the host cannot ask.
+    int status(int fd, struct stat& st) const {
+        if (const Known* k = find(fd)) {
+            st = k->st;
+            return 0;
+        }
+        return ::fstat(fd, &st) == 0 ? 0 : errno;
+    }
+    // Whether the handle may write.
+    bool writable(int fd) const {
+        if (const Known* k = find(fd)) return k->writable;
+        return (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+    }
+
+private:
+    struct Known {
+        int fd;
+        struct stat st;
+        bool writable;
+    };
+    const Known* find(int fd) const {
+        for (const Known& k : handles_) {
+            if (k.fd == fd) return &k;
+        }
+        return nullptr;
+    }
+    std::vector<Known> handles_;
+};
+
+OpenHandles& open_handles() {
+    static OpenHandles handles;
+    return handles;
 }
 
 // A directory is no document: opening one by name is refused. A document
@@ -58,6 +111,7 @@ HostReply document_handle(int fd, HostCall call, bool writing) {
             ::close(fd);
             return host_refusal(linked ? EACCES : EISDIR, call);
         }
+        open_handles().add(fd, st, writing);
     }
     return given(fd);
 }
@@ -69,29 +123,59 @@ int flock_retrying(int fd, int operation) {
     }
 }
 
-// The lock of a regular file (none for anything else); 0 or the errno.
-int lock_document(int fd, bool exclusive) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return 0;
-    return flock_retrying(fd, exclusive ? LOCK_EX : LOCK_SH);
+struct flock whole_file(short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 0;  // to the end, however far it grows
+    return range;
 }
 
-// Unlinks a name. A regular file is first locked, so that a document that
-// another process is reading or writing is kept; the lock goes with the
-// descriptor once the entry is gone. A file this process may not open (no
-// read permission) is removed without: no process of this user can be
-// writing it through korvel.
-int remove_entry(const std::string& path) {
+// A file system that has no locks of this kind grants them all.
+bool without_locks(int error) { return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP; }
+
+// Whether another holds a byte-range lock of the file: 0, or EAGAIN.
+int range_locked_elsewhere(int fd) {
+    struct flock range = whole_file(F_WRLCK);
+    if (::fcntl(fd, F_OFD_GETLK, &range) != 0) return without_locks(errno) ? 0 : errno;
+    return range.l_type == F_UNLCK ? 0 : EAGAIN;
+}
+
+// The byte-range lock of the whole file, for programs that use fcntl or
+// lockf: 0, or EAGAIN when another holds a conflicting one. A handle that
+// may not write can hold no exclusive one: it is then only made sure that
+// no other holds any.
+int range_lock(int fd, bool exclusive) {
+    if (exclusive && !open_handles().writable(fd)) return range_locked_elsewhere(fd);
+    struct flock range = whole_file(exclusive ? F_WRLCK : F_RDLCK);
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno == EACCES || errno == EAGAIN) return EAGAIN;
+        return without_locks(errno) ? 0 : errno;
+    }
+}
+
+// Unlinks an entry of a held directory. A regular file is first locked, so
+// that a document that another process is reading or writing is kept; the
+// lock goes with the descriptor once the entry is gone. A file this process
+// may not open (no read permission) is removed without: no process of this
+// user can be writing it through korvel.
+int remove_entry(HostEntry& entry) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (::fstatat(entry.directory, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || !match_case_variant(entry)) return errno;
+        if (::fstatat(entry.directory, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    }
     int fd = -1;
     if (S_ISREG(st.st_mode)) {
-        fd = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | kOpenFlags);
+        fd = open_retrying(entry.directory, entry.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | kOpenFlags);
         if (fd < 0 && (errno == EMFILE || errno == ENFILE)) return errno;
         if (fd >= 0) {
             struct stat held {};
             int error = flock_retrying(fd, LOCK_EX);
+            if (error == 0) error = range_locked_elsewhere(fd);
             // The name may have been given to another file meanwhile.
             if (error == 0 && (::fstat(fd, &held) != 0 || held.st_ino != st.st_ino || held.st_dev != st.st_dev)) {
                 error = EAGAIN;
@@ -102,43 +186,47 @@ int remove_entry(const std::string& path) {
             }
         }
     }
-    const int error = ::unlink(path.c_str()) == 0 ? 0 : errno;
+    const int error = ::unlinkat(entry.directory, entry.name.c_str(), 0) == 0 ? 0 : errno;
     if (fd >= 0) ::close(fd);
+    if (error == 0) note_entry_removed(entry.directory, entry.name);
     return error;
 }
 
-bool is_normal_file(const std::string& directory, std::string_view name) {
-    std::string path = directory;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += name;
+bool is_normal_file(int directory, const std::string& name) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(directory, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 class HostFileSystem final : public FileSystem {
 public:
     HostReply open(std::string_view path, Access access) override {
-        const HostPath host = resolve_host_path(path);
-        if (host.error != 0) return refused_path(host, HostCall::open);
+        HostEntry entry = locate_host_entry(path);
+        if (entry.error != 0) return refused_path(entry, HostCall::open);
         const bool writing = access != Access::read;
         int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
         if (writing) flags |= O_NOFOLLOW;
-        return document_handle(open_retrying(host.path.c_str(), flags | kOpenFlags), HostCall::open, writing);
+        return document_handle(open_entry(entry, flags | kOpenFlags), HostCall::open, writing);
     }
 
-    HostReply create(std::string_view path) override {
-        const HostPath host = resolve_host_path(path);
+    HostReply create(std::string_view path) override { return create_with_permissions(path, kReadWriteBits); }
+
+    HostReply create_with_permissions(std::string_view path, unsigned permissions) override {
+        HostEntry entry = locate_host_entry(path);
+        if (entry.error != 0) return refused_path(entry, HostCall::create);
         // A new file takes the name as it stands. An entry that is there
-        // after all is not touched: O_EXCL refuses it, a link included.
-        if (host.error != 0 && (host.error != ENOENT || host.missing_directory)) {
-            return refused_path(host, HostCall::create);
-        }
-        return document_handle(
-            open_retrying(host.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666),
-            HostCall::create, true);
+        // after all, in any case of its letters, is not touched: O_EXCL
+        // refuses it, a link included.
+        HostEntry variant = entry;
+        if (match_case_variant(variant)) return host_refusal(EEXIST, HostCall::create);
+        const int fd = open_retrying(entry.directory, entry.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags,
+                                     static_cast<mode_t>(permissions & kReadWriteBits));
+        const HostReply reply = document_handle(fd, HostCall::create, true);
+        if (reply.ok()) note_entry_made(entry.directory, entry.name);
+        return reply;
     }
 
     HostReply close(int handle) override {
+        open_handles().forget(handle);
         // The handle is gone even when close reports an interruption.
         if (::close(handle) != 0 && errno != EINTR) return host_refusal(errno, HostCall::close);
         return given(0);
@@ -176,59 +264,49 @@ public:
     }
 
     HostReply remove(std::string_view path) override {
-        const HostPath host = resolve_host_path(path);
-        if (host.error != 0) return refused_path(host, HostCall::remove);
-        if (const int error = remove_entry(host.path); error != 0) return host_refusal(error, HostCall::remove);
+        HostEntry entry = locate_host_entry(path);
+        if (entry.error != 0) return refused_path(entry, HostCall::remove);
+        if (const int error = remove_entry(entry); error != 0) return host_refusal(error, HostCall::remove);
         return given(0);
     }
 
     HostReply device_information(int handle) override {
         struct stat st {};
-        if (::fstat(handle, &st) != 0) return host_refusal(errno, HostCall::device_information);
+        if (const int error = open_handles().status(handle, st); error != 0) {
+            return host_refusal(error, HostCall::device_information);
+        }
         return given(S_ISREG(st.st_mode) ? kDiskOnDriveC : kCharacterDevice);
     }
 
     // The host has no raw mode to set: devices already pass every byte.
     HostReply set_device_information(int handle, unsigned) override {
         struct stat st {};
-        if (::fstat(handle, &st) != 0) return host_refusal(errno, HostCall::set_device_information);
+        if (const int error = open_handles().status(handle, st); error != 0) {
+            return host_refusal(error, HostCall::set_device_information);
+        }
         return given(0);
     }
 
     HostReply find_first(std::string_view pattern, SearchArea& area) override {
         area = SearchArea{};
-        const std::size_t cut = pattern.find_last_of("\\/");
-        const std::string_view wanted = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
-        std::string directory = "/";
-        if (cut != std::string_view::npos) {
-            const HostPath host = resolve_host_path(pattern.substr(0, cut + 1));
-            if (host.error != 0) return refused_path(host, HostCall::find_first);
-            directory = host.path;
-        }
-        DIR* dir = ::opendir(directory.c_str());
-        if (dir == nullptr) {
+        const HostEntry entry = locate_host_entry(pattern);
+        if (entry.error != 0) return refused_path(entry, HostCall::find_first);
+        const std::string& wanted = entry.name;
+        int error = 0;
+        const bool wildcards = wanted.find_first_of("*?") != std::string::npos;
+        const bool listed = wildcards ? for_each_entry(entry.directory, error, [&](std::string_view name) {
+            if (matches_pattern(wanted, name)) area.pending.emplace_back(name);
+        }) : case_variants(entry.directory, wanted, area.pending, error);
+        // Names beginning with "." are the host's hidden entries.
+        std::erase_if(area.pending, [](const std::string& name) { return name.empty() || name[0] == '.'; });
+        if (!listed) {
+            if (error != 0) return host_refusal(error, HostCall::find_first);
             // A directory that may be searched but not listed still has the
             // entry of a name without a pattern, as it stands.
-            if (errno != EACCES || wanted.find_first_of("*?") != std::string_view::npos) {
-                return host_refusal(errno, HostCall::find_first);
-            }
-            const HostPath host = resolve_host_path(pattern);
-            const std::string_view found = std::string_view(host.path).substr(host.path.find_last_of('/') + 1);
-            if (host.error == 0 && is_normal_file(directory, found)) area.pending.emplace_back(found);
-            return find_next(area);
+            if (wildcards) return host_refusal(EACCES, HostCall::find_first);
+            area.pending.push_back(wanted);
         }
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir);
-            if (entry == nullptr) break;
-            const std::string_view name(entry->d_name);
-            // Names beginning with "." are the host's hidden entries.
-            if (name.empty() || name[0] == '.') continue;
-            if (matches_pattern(wanted, name) && is_normal_file(directory, name)) area.pending.emplace_back(name);
-        }
-        const int listing = errno;
-        ::closedir(dir);
-        if (listing != 0) return host_refusal(listing, HostCall::find_first);
+        std::erase_if(area.pending, [&](const std::string& name) { return !is_normal_file(entry.directory, name); });
         // Reported in byte order; the next one is taken from the back.
         std::sort(area.pending.begin(), area.pending.end(), std::greater<>());
         return find_next(area);
@@ -247,29 +325,47 @@ public:
 
     HostReply current_directory(char drive, std::string& directory) override {
         if (drive != kHostDrive) return host_refusal(ENODEV, HostCall::current_directory);
-        char buffer[kHostPathLimit];
-        if (::getcwd(buffer, sizeof buffer) == nullptr) return host_refusal(errno, HostCall::current_directory);
-        const std::string_view cwd(buffer);
-        // getcwd names an unreachable directory with a leading "(".
-        if (cwd.empty() || cwd[0] != '/') return host_refusal(ENOENT, HostCall::current_directory);
-        directory = dos_path_text(cwd.substr(1));
+        std::string working;
+        if (const int error = working_directory(working); error != 0) {
+            return host_refusal(error, HostCall::current_directory);
+        }
+        directory = dos_path_text(std::string_view(working).substr(1));
         return given(0);
     }
 
     FileIdentity identity(int handle) override {
         struct stat st {};
         FileIdentity id;
-        if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return id;
+        if (open_handles().status(handle, st) != 0 || !S_ISREG(st.st_mode)) return id;
         id.device = static_cast<std::uint64_t>(st.st_dev);
         id.inode = static_cast<std::uint64_t>(st.st_ino);
         id.known = true;
+        id.permissions = static_cast<unsigned>(st.st_mode) & kReadWriteBits;
         return id;
     }
 
     HostReply lock(int handle, bool exclusive) override {
-        if (const int error = lock_document(handle, exclusive); error != 0) return host_refusal(error, HostCall::lock);
+        struct stat st {};
+        int error = open_handles().status(handle, st);
+        if (error == 0 && S_ISREG(st.st_mode)) {
+            error = flock_retrying(handle, exclusive ? LOCK_EX : LOCK_SH);
+            if (error == 0) error = range_lock(handle, exclusive);
+        }
+        if (error != 0) return host_refusal(error, HostCall::lock);
         return given(0);
     }
+
+    void hold_ending_signals() override {
+        if (held_depth_++ == 0) held_ = std::make_unique<RunSignalsHeld>();
+    }
+
+    void release_ending_signals() override {
+        if (held_depth_ > 0 && --held_depth_ == 0) held_.reset();
+    }
+
+private:
+    int held_depth_ = 0;
+    std::unique_ptr<RunSignalsHeld> held_;
 };
 
 }  // namespace

@@ -69,32 +69,6 @@ ShellResult run_shell(const std::string& dir, const std::string& command) {
     return r;
 }
 
-// Every entry under a directory: its kind and bytes, or where a link leads.
-std::map<std::string, std::string> snapshot(const std::string& dir, const std::string& prefix = "") {
-    std::map<std::string, std::string> entries;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return entries;
-    while (const dirent* entry = ::readdir(d)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = dir + "/" + name;
-        struct stat st {};
-        ::lstat(path.c_str(), &st);
-        if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-            entries[prefix + name] = "link to " + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0);
-        } else if (S_ISDIR(st.st_mode)) {
-            entries[prefix + name] = "directory";
-            for (const auto& [sub, what] : snapshot(path, prefix + name + "/")) entries[sub] = what;
-        } else {
-            entries[prefix + name] = "file " + read_file(path);
-        }
-    }
-    ::closedir(d);
-    return entries;
-}
-
 bool can_drop_privileges() {
     return ::geteuid() == 0 && std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0;
 }
@@ -194,12 +168,13 @@ TEST(HostFiles, NoHandleLeftIsTooManyFiles) {
     TempDir dir;
     write_file(dir.file("DOC.MTH"), kDocument);
     write_file(dir.file("DOC5.MTH"), "old\r\n");
-    // Descriptors 0 to 2 and one more: the input takes the last one, and the
-    // output's open finds none for its search of the directory.
+    // Descriptors 0 to 2 and one more: the working directory, held for the
+    // run, takes the last one, and the clearing open finds none.
     const ShellResult r = run_shell(dir.path(), "prlimit --nofile=4:4 -- \"$KORVEL\" doc </dev/null");
-    EXPECT_EQ(r.out, report("Too many files", "00EA"));
+    EXPECT_EQ(r.out, report("Too many files", "00A6"));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{{"DOC.MTH", std::string("file ") + kDocument}}));
+    EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{{"DOC.MTH", std::string("file ") + kDocument},
+                                                                        {"DOC5.MTH", "file old\r\n"}}));
 
     // With more to spare every run converts or reports 67 at an open.
     for (int limit = 5; limit <= 12; ++limit) {
@@ -363,6 +338,7 @@ TEST(HostFiles, OutOfMemoryEndsWithAReportNeverAnAbort) {
     write_file(dir.file("DOC.MTH"), kDocument);
     write_file(dir.file("in"), "\r");
     for (int kib = 3 * 1024; kib <= 12 * 1024; kib += 64) {
+        ::unlink(dir.file("DOC5.MTH").c_str());
         const ShellResult r =
             run_shell(dir.path(), "prlimit --as=" + std::to_string(kib * 1024) + " -- \"$KORVEL\" doc <in");
         const std::string limit = std::to_string(kib) + " KiB: ";
@@ -371,11 +347,99 @@ TEST(HostFiles, OutOfMemoryEndsWithAReportNeverAnAbort) {
         if (r.status == 127 && r.out.empty()) continue;
         EXPECT_TRUE(r.status == 0 || r.status == 255) << limit << r.status << " " << r.err;
         EXPECT_EQ(r.err, "") << limit;
-        const bool normal = r.out == created("DOC5.MTH");
-        const bool start_failure = r.out == "DOS memory-arena error" && r.status == 0;
+        // No run ends with 0 unless it converted the document.
+        const bool normal = r.out == created("DOC5.MTH") && r.status == 0 && file_exists(dir.file("DOC5.MTH"));
+        const bool start_failure = r.out == "DOS memory-arena error" && r.status == 255;
         const bool out_of_memory = r.out.rfind(std::string(kStart) + "\r\nOut of memory in module KORVEL   at address 0F2C:", 0) == 0 &&
                                    r.out.size() == report("Out of memory", "0000").size() && r.status == 255;
         EXPECT_TRUE(normal || start_failure || out_of_memory) << limit << r.out;
+    }
+}
+
+// The command that runs korvel as user 65534, from a copy that user can
+// reach in `dir` (the checkout may not be readable to it).
+std::string as_nobody(const std::string& dir) {
+    const std::string copy = dir + "/bin/korvel";
+    const ShellResult made = run_shell(dir, "mkdir -p bin && cp \"$KORVEL\" bin/korvel && chmod 0755 . bin bin/korvel");
+    EXPECT_EQ(made.status, 0) << made.err;
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups '" + copy + "' ";
+}
+
+TEST(HostFiles, AWorkingDirectoryWhoseParentMayNotBeSearchedConverts) {
+    if (!can_drop_privileges()) GTEST_SKIP() << "needs root and setpriv to run as user 65534";
+    TempDir dir;
+    const std::string korvel = as_nobody(dir.path());
+    ASSERT_EQ(run_shell(dir.path(), "mkdir -p closed/work && chmod 0700 closed && chmod 0777 closed/work").status, 0);
+    write_file(dir.file("closed/work/DOC.MTH"), kDocument);
+    write_file(dir.file("closed/work/DOC5.MTH"), "old\r\n");
+    write_file(dir.file("closed/work/in"), "\r");
+    ASSERT_EQ(run_shell(dir.path(), "chmod 0666 closed/work/* && chown 65534 closed/work/DOC5.MTH").status, 0);
+    const ShellResult r = run_shell(dir.path(), "cd closed/work && " + korvel + "doc <in");
+    EXPECT_EQ(r.out, created("DOC5.MTH"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir.file("closed/work/DOC5.MTH")), kDocument);
+}
+
+// The directory may not be written by the user, the old output may: the
+// delete is refused, and the old output keeps every byte it had, a byte 26
+// in it or not.
+TEST(HostFiles, ADeleteTheHostRefusesLeavesTheOldOutputAsItWas) {
+    if (!can_drop_privileges()) GTEST_SKIP() << "needs root and setpriv to run as user 65534";
+    for (const std::string& old : {std::string("HELLO\x1aWORLD"), std::string("good\r\n")}) {
+        TempDir dir;
+        const std::string korvel = as_nobody(dir.path());
+        ASSERT_EQ(::mkdir(dir.file("box").c_str(), 0755), 0);
+        write_file(dir.file("box/DOC.MTH"), kDocument);
+        write_file(dir.file("box/DOC5.MTH"), old);
+        write_file(dir.file("in"), "\r");
+        ASSERT_EQ(run_shell(dir.path(), "chmod 0644 box/DOC.MTH in && chmod 0666 box/DOC5.MTH").status, 0);
+        const ShellResult r = run_shell(dir.path(), korvel + "box/doc <in");
+        EXPECT_EQ(r.out, report("Path/File access error", "00C8"));
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(read_file(dir.file("box/DOC5.MTH")), old);
+    }
+}
+
+// An ending signal delivered while the old output is being deleted: the
+// run ends by that signal and the old output is there unchanged, or gone.
+TEST(HostFiles, AnEndingSignalInTheClearingStepLeavesTheOldOutputWholeOrGone) {
+    if (run_shell("/", "strace -f -o /dev/null true").status != 0) {
+        GTEST_SKIP() << "needs strace, allowed to trace its child";
+    }
+    for (const char* error : {":error=EINTR", ""}) {
+        TempDir dir;
+        write_file(dir.file("DOC.MTH"), kDocument);
+        write_file(dir.file("DOC5.MTH"), "good\r\n");
+        write_file(dir.file("in"), "\r");
+        const ShellResult r = run_shell(dir.path(), std::string("strace -f -o /dev/null -e inject=unlinkat:signal=TERM") +
+                                                        error + " \"$KORVEL\" doc <in");
+        EXPECT_EQ(r.status, 143) << error << " " << r.out;
+        EXPECT_EQ(r.out, kStart) << error;
+        if (file_exists(dir.file("DOC5.MTH"))) {
+            EXPECT_EQ(read_file(dir.file("DOC5.MTH")), "good\r\n") << error;
+        }
+    }
+}
+
+// However often a run looks a name up without regard to case, it lists a
+// directory at most once: every listing ends with a read of no entries.
+TEST(HostFiles, ARunListsItsDirectoryAtMostOnce) {
+    if (run_shell("/", "strace -f -o /dev/null true").status != 0) {
+        GTEST_SKIP() << "needs strace, allowed to trace its child";
+    }
+    TempDir dir;
+    ASSERT_EQ(run_shell(dir.path(), "i=0; while [ $i -lt 3000 ]; do : > entry-$i; i=$((i+1)); done").status, 0);
+    // A name of many letters (its case variants are many) and one of few.
+    for (const char* name : {"abcdefg", "d"}) {
+        write_file(dir.file(std::string(name) + ".mth"), kDocument);
+        write_file(dir.file("in"), "\r");
+        // (The leak checker of a sanitized build cannot work under a tracer.)
+        const ShellResult r = run_shell(dir.path(), std::string("ASAN_OPTIONS=detect_leaks=0 strace -f -o trace -e "
+                                                                "trace=getdents64 \"$KORVEL\" ") +
+                                                        name + " <in");
+        EXPECT_EQ(r.status, 0) << name << " " << r.out;
+        const ShellResult ends = run_shell(dir.path(), "grep -c ') = 0$' trace");
+        EXPECT_LE(std::stoi("0" + ends.out), 1) << name;
     }
 }
 

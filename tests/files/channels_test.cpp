@@ -4,6 +4,7 @@
 
 #include "strings/string_store.hpp"
 #include "files/channel_record.hpp"
+#include "files/file_names.hpp"
 #include "files/files_support.hpp"
 #include "files/text_files.hpp"
 #include "errors/error_numbers.hpp"
@@ -124,6 +125,7 @@ TEST_F(ChannelsTest, ARecordTakesItsRoomFromTheStore) {
 
 TEST_F(ChannelsTest, NoRoomForARecordIsOutOfMemoryAndLeavesNothingOpen) {
     const int record = 12 + 512 + 130;
+    full_path_name("DOC5.MTH");  // the working directory, held for the run from here on
     const int descriptors = testing::open_descriptors();
     {
         testing::StoreFill fill(record - 1);

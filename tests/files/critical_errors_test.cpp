@@ -107,7 +107,7 @@ TEST_F(CriticalErrorsTest, AChannelBeingOpenedIsReleased) {
 }
 
 TEST_F(CriticalErrorsTest, AFailedWriteLeavesTheChannelForTheEndOfRunClose) {
-    open_for_appending("DOC.MTH", 1);
+    open_for_appending("NEW.MTH", 1);
     const std::string line(kHostBlock + kHostBlock / 2, 'p');
     faults.add(critical(HostCall::write, device_critical(code::kOutOfPaper)));
     EXPECT_EQ(raised([&] { write_line(1, std::string_view(line)); }), errors::kOutOfPaper);
@@ -117,7 +117,7 @@ TEST_F(CriticalErrorsTest, AFailedWriteLeavesTheChannelForTheEndOfRunClose) {
     faults.clear();
     close_all_channels();
     // The block that failed twice went out at the close.
-    EXPECT_TRUE(read_file(path("DOC.MTH")).starts_with("ONE\r\n" + std::string(kHostBlock, 'p')));
+    EXPECT_TRUE(read_file(path("NEW.MTH")).starts_with(std::string(kHostBlock, 'p')));
 }
 
 TEST_F(CriticalErrorsTest, AChannelBeingClosedIsReleasedAndTheOthersCloseNext) {

@@ -68,7 +68,7 @@ TEST_F(LinksAndLocksTest, TwoNamesOfOneDocumentConflictAsOneNameDoes) {
     EXPECT_EQ(raised([] { open_for_appending("sub/doc.mth", 2); }), errors::kFileAlreadyOpen);
     write_line(1, "TWO");
     close_all_channels();
-    EXPECT_EQ(read_file(path("DOC.MTH")), "ONE\r\nTWO\r\n");
+    EXPECT_EQ(read_file(path("DOC.MTH")), "ONE\r\n");  // not created by this run: it gets no byte
 }
 
 TEST_F(LinksAndLocksTest, NothingIsWrittenThroughALink) {
@@ -129,19 +129,34 @@ TEST_F(LinksAndLocksTest, DeletingALinkRemovesTheLinkAlone) {
 TEST_F(LinksAndLocksTest, ADocumentMadeAgainByAnotherAfterThisRunDeletedItIsNotAppendedTo) {
     write_file(path("DOC5.MTH"), "old\r\n");
     delete_file("DOC5.MTH");
-    write_file(path("doc5.mth"), "theirs\r\n");  // another process's
+    write_file(path("DOC5.MTH"), "theirs\r\n");  // another process's
     EXPECT_EQ(raised([] { open_for_appending("DOC5.MTH", 1); }), errors::kPermissionDenied);
-    EXPECT_EQ(read_file(path("doc5.mth")), "theirs\r\n");
+    EXPECT_EQ(read_file(path("DOC5.MTH")), "theirs\r\n");
 
-    // Made by this run itself, it is appended to as any other.
-    ASSERT_EQ(::unlink(path("doc5.mth").c_str()), 0);
+    // Made by this run itself, it is written as any other; once more opened
+    // for appending, it was there before that open and gets nothing more.
+    ASSERT_EQ(::unlink(path("DOC5.MTH").c_str()), 0);
     open_for_appending("DOC5.MTH", 1);
     write_line(1, "mine");
     close_all_channels();
     open_for_appending("DOC5.MTH", 1);
     write_line(1, "more");
     close_all_channels();
-    EXPECT_EQ(read_file(path("DOC5.MTH")), "mine\r\nmore\r\n");
+    EXPECT_EQ(read_file(path("DOC5.MTH")), "mine\r\n");
+}
+
+// The directory is listed once, and the run's own creates and deletes are
+// kept in what it found: a case variant another process makes after that is
+// not seen, and is left as it is.
+TEST_F(LinksAndLocksTest, ACaseVariantMadeAfterTheListingIsLeftAlone) {
+    write_file(path("DOC5.MTH"), "old\r\n");
+    delete_file("DOC5.MTH");
+    write_file(path("doc5.mth"), "theirs\r\n");
+    open_for_appending("DOC5.MTH", 1);
+    write_line(1, "mine");
+    close_all_channels();
+    EXPECT_EQ(read_file(path("doc5.mth")), "theirs\r\n");
+    EXPECT_EQ(read_file(path("DOC5.MTH")), "mine\r\n");
 }
 
 }  // namespace

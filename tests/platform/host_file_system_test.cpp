@@ -24,6 +24,10 @@ using testing::write_file;
 
 class HostFileSystemTest : public ::testing::Test {
 protected:
+    // Each test reaches its names through directories of its own.
+    HostFileSystemTest() { release_held_directories(); }
+    ~HostFileSystemTest() override { release_held_directories(); }
+
     // The full path name of a name in the directory, letters as given.
     std::string dos(const std::string& name) const {
         std::string p = "C:" + dir_.path() + "/" + name;
@@ -66,6 +70,24 @@ TEST_F(HostFileSystemTest, AComponentWithoutAnExactEntryIsMatchedWhateverItsCase
     EXPECT_EQ(contents(dos("SUB\\doc.txt")), "exact");
 }
 
+// In a large directory the case variants of a short name are looked up one
+// by one instead of listing it: the same entries are found.
+TEST_F(HostFileSystemTest, ALargeDirectoryFindsTheSameCaseVariants) {
+    for (int i = 0; i < 3000; ++i) write_file(path("filler-" + std::to_string(i)), "");
+    write_file(path("doc.mth"), "lower");
+    write_file(path("Doc.Mth"), "mixed");
+    write_file(path("x5.MTH"), "x");
+    write_file(path("X5.mth"), "X");
+    EXPECT_EQ(contents(dos("DOC.MTH")), "mixed");  // the first in byte order
+    EXPECT_EQ(contents(dos("doc.mth")), "lower");  // the exact entry wins
+    EXPECT_EQ(found(dos("X5.MTH")), (std::vector<std::string>{"X5.mth", "x5.MTH"}));
+    EXPECT_TRUE(fs.remove(dos("X5.MTH")).ok());
+    EXPECT_TRUE(fs.remove(dos("X5.MTH")).ok());
+    EXPECT_EQ(fs.remove(dos("X5.MTH")).code, dos::kNoSuchFile);
+    const HostReply refused = fs.create(dos("DOC.MTH"));
+    EXPECT_EQ(refused.extended, dos::kSharingViolation);
+}
+
 TEST_F(HostFileSystemTest, RefusalsTellAMissingEntryFromAMissingDirectory) {
     write_file(path("FILE"), "x");
     const HostReply missing = fs.open(dos("NONE.MTH"), Access::read);
@@ -73,22 +95,27 @@ TEST_F(HostFileSystemTest, RefusalsTellAMissingEntryFromAMissingDirectory) {
     const HostReply no_dir = fs.open(dos("NODIR\\NONE.MTH"), Access::read);
     EXPECT_EQ(no_dir.code, dos::kPathNotFound);
     EXPECT_EQ(fs.open(dos("FILE\\X"), Access::read).code, dos::kPathNotFound);
+    // A name that ends in a separator is a directory: a file found there,
+    // by its exact name or whatever its case, is none.
+    write_file(path("Doc.Mth"), "x");
+    for (const char* name : {"FILE\\", "DOC.MTH\\", "doc.mth/", "Doc.Mth\\"}) {
+        EXPECT_EQ(fs.open(dos(name), Access::read).code, dos::kPathNotFound) << name;
+    }
     EXPECT_EQ(fs.open(dos(""), Access::read).code, dos::kAccessDenied);
     EXPECT_EQ(fs.open(dos(""), Access::read_write).code, dos::kAccessDenied);
     EXPECT_EQ(fs.open("C:\\" + std::string(PATH_MAX, 'x'), Access::read).code, dos::kNameTooLong);
 }
 
 TEST_F(HostFileSystemTest, CreateMakesANewFileByTheNameAsItStandsAndTouchesNoEntryThatIsThere) {
+    // An entry that is there after all (another process made it) or a link
+    // in its place is kept as it is.
+    write_file(path("old.mth"), "old");
+    ASSERT_EQ(::symlink(path("target").c_str(), path("DANGLING.MTH").c_str()), 0);
     const HostReply created = fs.create(dos("NEW.MTH"));
     ASSERT_TRUE(created.ok());
     fs.close(static_cast<int>(created.value));
     EXPECT_TRUE(file_exists(path("NEW.MTH")));
     EXPECT_EQ(fs.create(dos("NODIR\\NEW.MTH")).code, dos::kPathNotFound);
-
-    // An entry that is there after all (another process made it) or a link
-    // in its place is kept as it is.
-    write_file(path("old.mth"), "old");
-    ASSERT_EQ(::symlink(path("target").c_str(), path("DANGLING.MTH").c_str()), 0);
     for (const char* name : {"OLD.MTH", "old.mth", "DANGLING.MTH"}) {
         const HostReply refused = fs.create(dos(name));
         EXPECT_EQ(refused.code, dos::kAccessDenied) << name;
@@ -133,7 +160,7 @@ TEST_F(HostFileSystemTest, TheSearchReportsMatchingNormalFilesInByteOrder) {
     EXPECT_EQ(found(dos("B.MTH")), (std::vector<std::string>{"b.mth"}));
     EXPECT_EQ(found(dos("*.DOC")), std::vector<std::string>{});
     SearchArea area;
-    EXPECT_EQ(fs.find_first(dos("NODIR\\*.*"), area).code, dos::kNoSuchFile);
+    EXPECT_EQ(fs.find_first(dos("NODIR\\*.*"), area).code, dos::kPathNotFound);
     EXPECT_EQ(fs.find_first(dos("*.DOC"), area).code, dos::kNoSuchFile);
 }
 
@@ -152,11 +179,13 @@ TEST_F(HostFileSystemTest, TheOneDriveIsCAndItsDirectoryIsTheWorkingDirectory) {
     char cwd[PATH_MAX];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    release_held_directories();
     std::string directory;
     EXPECT_TRUE(fs.current_directory('C', directory).ok());
     EXPECT_EQ("C:\\" + directory, dos("").substr(0, dos("").size() - 1));
     EXPECT_EQ(fs.current_directory('D', directory).critical.code, critical::kUnknownUnit);
     ASSERT_EQ(::chdir("/"), 0);
+    release_held_directories();
     EXPECT_TRUE(fs.current_directory('C', directory).ok());
     EXPECT_EQ(directory, "");
     ASSERT_EQ(::chdir(cwd), 0);
@@ -193,6 +222,7 @@ TEST_F(HostFileSystemTest, AWorkingDirectoryOfAnyBytesIsFoundAgain) {
     std::string directory;
     ASSERT_TRUE(fs.current_directory('C', directory).ok());
     ASSERT_EQ(::chdir(cwd), 0);
+    release_held_directories();
     write_file(odd + "/DOC.MTH", "odd");
     EXPECT_EQ(contents("C:\\" + directory + "\\DOC.MTH"), "odd");
     EXPECT_EQ(plain_host_path("C:\\" + directory), odd);

@@ -38,6 +38,8 @@ CriticalError sharing_critical(int extended) {
 
 const Fault* FaultFileSystem::next_call(HostCall call) {
     const int total = ++calls_[static_cast<std::size_t>(call)];
+    made_.push_back({call, held_ > 0});
+    if (before_call) before_call(call, total);
     for (const Armed& armed : faults_) {
         const Fault& fault = armed.fault;
         const int nth = total - armed.calls_before;
@@ -55,6 +57,11 @@ HostReply FaultFileSystem::open(std::string_view path, platform::Access access) 
 HostReply FaultFileSystem::create(std::string_view path) {
     if (const Fault* f = next_call(HostCall::create)) return f->reply;
     return inner_.create(path);
+}
+
+HostReply FaultFileSystem::create_with_permissions(std::string_view path, unsigned permissions) {
+    if (const Fault* f = next_call(HostCall::create)) return f->reply;
+    return inner_.create_with_permissions(path, permissions);
 }
 
 HostReply FaultFileSystem::close(int handle) {

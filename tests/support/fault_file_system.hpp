@@ -6,6 +6,7 @@
 // printers out of paper, drives not ready, ...).
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "platform/file_system.hpp"
@@ -48,8 +49,21 @@ public:
     // How many times the call was made.
     int calls(HostCall call) const { return calls_[static_cast<std::size_t>(call)]; }
 
+    // Called before each call is made (or refused), with the call and how
+    // many times it was made, this one included: the host can be changed
+    // under the run at that point.
+    std::function<void(HostCall, int)> before_call;
+
+    // Every call made, in order, and whether ending signals were held then.
+    struct Made {
+        HostCall call;
+        bool signals_held;
+    };
+    const std::vector<Made>& made() const { return made_; }
+
     HostReply open(std::string_view path, platform::Access access) override;
     HostReply create(std::string_view path) override;
+    HostReply create_with_permissions(std::string_view path, unsigned permissions) override;
     HostReply close(int handle) override;
     HostReply read(int handle, void* buffer, std::size_t n) override;
     HostReply write(int handle, const void* buffer, std::size_t n) override;
@@ -64,6 +78,14 @@ public:
     HostReply current_directory(char drive, std::string& directory) override;
     platform::FileIdentity identity(int handle) override;
     HostReply lock(int handle, bool exclusive) override;
+    void hold_ending_signals() override {
+        ++held_;
+        inner_.hold_ending_signals();
+    }
+    void release_ending_signals() override {
+        --held_;
+        inner_.release_ending_signals();
+    }
 
 private:
     // Counts the call; the fault that applies to it, or nullptr.
@@ -77,6 +99,8 @@ private:
     platform::FileSystem& inner_;
     std::vector<Armed> faults_;
     std::array<int, platform::kHostCalls> calls_{};
+    std::vector<Made> made_;
+    int held_ = 0;
 };
 
 }  // namespace korvel::testing

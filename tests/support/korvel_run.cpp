@@ -1,5 +1,6 @@
 #include "support/korvel_run.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,16 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "convert/call_sites.hpp"
+#include "convert/converter.hpp"
+#include "files/text_files.hpp"
+#include "frame/program.hpp"
+#include "frame/run_state.hpp"
+#include "platform/file_system.hpp"
+#include "platform/platform.hpp"
+#include "strings/string_store.hpp"
+#include "support/fake_streams.hpp"
 
 namespace korvel::testing {
 
@@ -36,6 +47,25 @@ CurrentDirectory::~CurrentDirectory() {
     if (::chdir(previous_.c_str()) != 0) std::abort();
 }
 
+RunResult run_in_process(const std::string& tail, const std::string& input, platform::FileSystem* files) {
+    FakeStreams streams;
+    streams.tail = tail;
+    streams.input = input;
+    platform::Platform replacement = platform::current();
+    replacement.streams = &streams;
+    if (files != nullptr) replacement.files = files;
+    const platform::Platform previous = platform::install(replacement);
+    RunResult result;
+    result.status = frame::run_program(&convert::run_converter,
+                                       frame::EndOfRunClose{&files::close_all_channels, convert::site::kEndOfRunClose});
+    result.out = streams.output;
+    result.store_live = strings::string_store().live;
+    result.store_carved = strings::string_store().carved;
+    frame::reset_run_state();
+    platform::install(previous);
+    return result;
+}
+
 std::string korvel_binary() { return KORVEL_BINARY; }
 
 std::string read_file(const std::string& path) {
@@ -46,6 +76,31 @@ std::string read_file(const std::string& path) {
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::map<std::string, std::string> snapshot(const std::string& dir, const std::string& prefix) {
+    std::map<std::string, std::string> entries;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return entries;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "/" + name;
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+            entries[prefix + name] = "link to " + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+        } else if (S_ISDIR(st.st_mode)) {
+            entries[prefix + name] = "directory";
+            for (const auto& [sub, what] : snapshot(path, prefix + name + "/")) entries[sub] = what;
+        } else {
+            entries[prefix + name] = "file " + read_file(path);
+        }
+    }
+    ::closedir(d);
+    return entries;
 }
 
 bool file_exists(const std::string& path) {

@@ -3,8 +3,13 @@
 // directory, a redirected standard input, the exact bytes of standard output
 // and the exit status.
 
+#include <map>
 #include <string>
 #include <vector>
+
+namespace korvel::platform {
+struct FileSystem;
+}  // namespace korvel::platform
 
 namespace korvel::testing {
 
@@ -37,6 +42,9 @@ private:
 struct RunResult {
     std::string out;  // every byte written to standard output
     int status = -1;  // exit status, or 128 + signal
+    // A run in this process: the string store as the run left it.
+    int store_live = -1;    // bytes of live strings
+    int store_carved = -1;  // bytes carved for channel records
 };
 
 // Runs korvel with the arguments in `dir`, standard input fed from `input`
@@ -46,10 +54,20 @@ RunResult run_korvel(const std::string& dir, const std::vector<std::string>& arg
 // Runs a program (argv[0] a path) the same way.
 RunResult run_command(const std::string& dir, std::vector<std::string> argv, const std::string& input);
 
+// Runs the whole program once in this process, in the current directory:
+// the command tail, standard input fed from `input`, standard output
+// captured, the file services `files` (the host's when nullptr). The run's
+// state is made new before and after.
+RunResult run_in_process(const std::string& tail, const std::string& input, platform::FileSystem* files = nullptr);
+
 // Path of the built binary.
 std::string korvel_binary();
 
 std::string read_file(const std::string& path);
+
+// Every entry under a directory, by its path below it: "file " and its
+// bytes, "directory", or "link to " and where the link leads.
+std::map<std::string, std::string> snapshot(const std::string& dir, const std::string& prefix = "");
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
