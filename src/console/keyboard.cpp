@@ -34,9 +34,10 @@ bool read_byte(int timeout_ms) {
     if (g_keyboard.ended) return false;
     int byte = platform::terminal().read_key_byte(timeout_ms);
     while (byte == platform::kTerminalChanged) {
-        // Taken again after a stop, or resized: the screen follows, and the
-        // wait goes on.
-        screen_follow_terminal();
+        // Taken again after a stop, or resized: the change is taken here,
+        // whatever the screen is (or with none), the screen follows it, and
+        // the wait goes on.
+        screen_follow_terminal(platform::terminal().changes());
         byte = platform::terminal().read_key_byte(timeout_ms);
     }
     if (byte == platform::kEndOfKeys) g_keyboard.ended = true;

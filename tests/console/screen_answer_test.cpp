@@ -126,8 +126,8 @@ TEST(ScreenClosing, PutsTheTerminalBackFromEveryState) {
         {"nothing shown: the cursor where it was found", untouched, "\x18\x1b[r\x1b[10;4H"},
         {"at the start of a row", at_line_start, "\x18\x1b[r\x1b[4;1H"},
         {"in the middle of a row, with the function-key line and the insert shape", mid_row,
-         "\x18\x1b[10;1H\x1b[2K\x1b[5;1H\x1b[r\x1b[5;1H\x1b[0 q"},
-        {"while an answer is read: after its end", answering, "\x18\x1b[5;1H\x1b[r\x1b[5;1H\x1b[0 q"},
+         "\x18\x1b[10;1H\x1b[2K\x1b[r\x1b[5;1H\x1b[0 q"},
+        {"while an answer is read: after its end", answering, "\x18\x1b[r\x1b[5;1H\x1b[0 q"},
     };
     for (const Case& c : cases) {
         std::string out;
