@@ -53,7 +53,7 @@ void follow_addressed(ScreenState& s, const platform::TerminalChanges& changes, 
     code_move(out, s.model.rows, 1);
     code_erase_row(out);
     prompt_row -= model_resize(s.model, rows, columns);
-    model_redraw(s.model, out);
+    model_redraw(s.model, changes.continued, out);
     if (s.function_line) function_line_draw(s, true, out);
     if (s.answer.active) {
         answer_relayout(s, prompt_row, s.prompt, line, out);

@@ -12,7 +12,9 @@ namespace {
 constexpr int kSmallestRows = 2;  // the window and the bottom row
 constexpr char kBlank = ' ';
 
-bool has_cells(const ScreenModel& m) { return static_cast<int>(m.cells.size()) == window_bottom(m); }
+bool has_cells(const ScreenModel& m) {
+    return static_cast<int>(m.cells.size()) == window_bottom(m) && m.known.size() == m.cells.size();
+}
 
 void show_byte(ScreenModel& m, unsigned char byte, std::string& out) {
     if (m.column > m.columns) model_line_end(m, out);
@@ -31,6 +33,7 @@ void next_row_same_column(ScreenModel& m, std::string& out) {
 }
 
 void draw_row(const ScreenModel& m, int row, std::string& out) {
+    if (has_cells(m) && !m.known[static_cast<std::size_t>(row - 1)]) return;
     code_move(out, row, 1);
     code_erase_row(out);
     if (!has_cells(m)) return;
@@ -120,7 +123,10 @@ ScreenModel make_screen_model(int rows, int columns, int cursor_row, int cursor_
         m.row = m.rows;
         m.column = 1;
     }
-    m.cells.assign(static_cast<std::size_t>(window_bottom(m)), std::string(static_cast<std::size_t>(m.columns), kBlank));
+    const auto window_rows = static_cast<std::size_t>(window_bottom(m));
+    m.cells.assign(window_rows, std::string(static_cast<std::size_t>(m.columns), kBlank));
+    m.known.assign(window_rows, false);
+    for (int row = m.row; row <= window_bottom(m); ++row) m.known[static_cast<std::size_t>(row - 1)] = true;
     return m;
 }
 
@@ -132,12 +138,14 @@ unsigned char model_cell(const ScreenModel& m, int row, int column) {
 void model_put_cell(ScreenModel& m, int row, int column, unsigned char byte) {
     if (!has_cells(m) || row < 1 || row > window_bottom(m) || column < 1 || column > m.columns) return;
     m.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = static_cast<char>(byte);
+    m.known[static_cast<std::size_t>(row - 1)] = true;
 }
 
 void model_blank_row(ScreenModel& m, int row) {
     if (!has_cells(m) || row < 1 || row > window_bottom(m)) return;
     std::string& cells = m.cells[static_cast<std::size_t>(row - 1)];
     std::fill(cells.begin(), cells.end(), kBlank);
+    m.known[static_cast<std::size_t>(row - 1)] = true;
 }
 
 int model_resize(ScreenModel& m, int rows, int columns) {
@@ -148,15 +156,17 @@ int model_resize(ScreenModel& m, int rows, int columns) {
     const int gone = m.row <= window_bottom(m) ? std::max(0, m.row - bottom) : std::max(0, m.row - 1 - bottom);
     if (has_cells(m)) {
         std::vector<std::string> cells = sized.cells;
+        std::vector<bool> known(sized.known.size(), false);
+        const auto kept_columns = static_cast<std::size_t>(std::min(m.columns, sized.columns));
         for (int row = 1; row <= bottom; ++row) {
             const int from = row + gone;
             if (from > window_bottom(m)) break;
-            const std::string& old = m.cells[static_cast<std::size_t>(from - 1)];
-            cells[static_cast<std::size_t>(row - 1)].replace(
-                0, static_cast<std::size_t>(std::min(m.columns, sized.columns)), old, 0,
-                static_cast<std::size_t>(std::min(m.columns, sized.columns)));
+            const auto to = static_cast<std::size_t>(row - 1);
+            cells[to].replace(0, kept_columns, m.cells[static_cast<std::size_t>(from - 1)], 0, kept_columns);
+            known[to] = m.known[static_cast<std::size_t>(from - 1)];
         }
         m.cells = std::move(cells);
+        m.known = std::move(known);
     }
     m.row = std::clamp(m.row - gone, 1, m.written ? bottom : sized.rows);
     m.rows = sized.rows;
@@ -165,8 +175,9 @@ int model_resize(ScreenModel& m, int rows, int columns) {
     return gone;
 }
 
-void model_redraw(const ScreenModel& m, std::string& out) {
+void model_redraw(ScreenModel& m, bool every_row, std::string& out) {
     if (window_has_region(m)) code_scroll_region(out, 1, window_bottom(m));
+    if (every_row && has_cells(m)) std::fill(m.known.begin(), m.known.end(), true);
     for (int row = 1; row <= window_bottom(m); ++row) draw_row(m, row, out);
     model_place_cursor(m, out);
 }
@@ -186,6 +197,7 @@ void model_scroll_window(ScreenModel& m, int count, std::string& out) {
     if (has_cells(m)) {
         const int kept = std::max(0, bottom - count);
         std::rotate(m.cells.begin(), m.cells.begin() + (bottom - kept), m.cells.end());
+        std::rotate(m.known.begin(), m.known.begin() + (bottom - kept), m.known.end());
         for (int row = kept + 1; row <= bottom; ++row) model_blank_row(m, row);
     }
     if (window_has_region(m)) {

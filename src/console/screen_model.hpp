@@ -9,7 +9,10 @@
 // text of exactly W bytes and a line end fill one row.
 //
 // The model also keeps the window's cells as drawn, so that the window can
-// be drawn again whole (after a stop, a resize) from the model alone. A
+// be drawn again whole (after a stop, a resize) from the model alone. The
+// rows above the cursor found at start hold what was there before korvel,
+// which it does not know: a resize leaves them as the terminal has them,
+// until output has scrolled them away or drawn on them. A
 // screen of fewer than 3 rows has a window of one row, too small for a
 // terminal's scroll region: it is drawn without one, and scrolling it draws
 // it again.
@@ -33,6 +36,7 @@ struct ScreenModel {
     // of its rows (blank: 32); empty for a model not made by
     // make_screen_model, which keeps no cells.
     std::vector<std::string> cells;
+    std::vector<bool> known;  // for each window row: its cells are korvel's
 };
 
 // The screen found at start: its size (0 when unknown) and the cursor (0
@@ -57,9 +61,10 @@ void model_blank_row(ScreenModel& m, int row);
 // on the screen. Gives the number of rows that went up out of view.
 int model_resize(ScreenModel& m, int rows, int columns);
 
-// The whole window drawn again from the cells (the scroll region first), the
-// cursor where the model has it.
-void model_redraw(const ScreenModel& m, std::string& out);
+// The window drawn again from the cells (the scroll region first), the
+// cursor where the model has it: every row with `every_row` (the rows not
+// known drawn blank, and known from then on), otherwise the known rows only.
+void model_redraw(ScreenModel& m, bool every_row, std::string& out);
 
 // Start: the text window as the terminal's scroll region (when it has
 // one), the cursor back where it was.

@@ -137,8 +137,12 @@ TerminalRun::TerminalRun(const std::string& dir, TerminalRunOptions options) : s
         (options.job_control ? "set -m\n" : "") + korvel_line +
         "status=$?\n" +
         (options.job_control
-             ? "case $status in 148|149|150) touch " + quoted(helper("stopped")) + "; while [ ! -e " +
-                   quoted(helper("resume")) + " ]; do sleep 0.02; done; fg >/dev/null; status=$?;; esac\n"
+             ? "case $status in 148|149|150) " + options.while_stopped + "\ntouch " + quoted(helper("stopped")) +
+                   "; while [ ! -e " + quoted(helper("resume")) + " ]; do sleep 0.02; done; " +
+                   (options.resume_in_background
+                        ? "bg >/dev/null; touch " + quoted(helper("resumed")) + "; wait %1; status=$?"
+                        : "fg >/dev/null; status=$?; touch " + quoted(helper("resumed"))) +
+                   ";; esac\n"
              : std::string()) +
         "stty -g > " + quoted(helper("stty.after")) + "\n" +
         "echo $status > " + quoted(helper("status.part")) + "\n" +
@@ -294,6 +298,8 @@ std::string TerminalRun::behind_relay(const std::string& what) {
 bool TerminalRun::stopped() { return file_exists(helper("stopped")); }
 
 void TerminalRun::resume() { write_file(helper("resume"), ""); }
+
+bool TerminalRun::resumed() { return file_exists(helper("resumed")); }
 
 std::string TerminalRun::describe() {
     std::string out = "screen:\n";

@@ -31,6 +31,8 @@ struct TerminalRunOptions {
     int relay_delay_ms = 0;    // > 0: korvel behind a slow link (support/pty_relay.hpp)
     bool job_control = false;  // the shell runs korvel as a job: after a stop it
                                // waits for resume(), then brings it back with fg
+    std::string while_stopped;      // with job_control: shell commands run once korvel has stopped
+    bool resume_in_background = false;  // with job_control: bg instead of fg, then the shell waits
 };
 
 struct CursorAt {
@@ -97,9 +99,12 @@ public:
     // With a relay: "before" and "after" (the modes of the terminal behind
     // it) and "input" (what was left to read on it after korvel).
     std::string behind_relay(const std::string& what);
-    // With job_control: the shell has seen korvel stop; bring it back.
+    // With job_control: the shell has seen korvel stop; bring it back (and,
+    // with resume_in_background, the shell has gone on with it in the
+    // background).
     bool stopped();
     void resume();
+    bool resumed();
 
     // What the screen looks like now, for failure messages.
     std::string describe();
