@@ -125,7 +125,12 @@ void keep_restore_bytes(std::string_view bytes) {
 void put_back_terminal() {
     if (terminal_in_foreground(deciding_fd())) {
         const int screen = g_screen_fd;
-        if (screen >= 0) ::tcflow(screen, TCOON);
+        if (screen >= 0) {
+            // TCOON alone starts only output that TCOOFF stopped: the pair
+            // starts it whatever stopped it.
+            ::tcflow(screen, TCOOFF);
+            ::tcflow(screen, TCOON);
+        }
         send_restore_bytes();
         put_back_modes();
     }

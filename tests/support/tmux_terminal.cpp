@@ -225,13 +225,15 @@ bool TerminalRun::wait_for_screen(const std::vector<std::string>& expected, std:
     });
 }
 
-bool TerminalRun::wait_for_text(const std::string& text) {
-    return wait_until([&] {
-        for (const std::string& r : rows()) {
-            if (r.find(text) != std::string::npos) return true;
-        }
-        return false;
-    });
+bool TerminalRun::wait_for_text(const std::string& text, std::chrono::seconds limit) {
+    return wait_until(
+        [&] {
+            for (const std::string& r : rows()) {
+                if (r.find(text) != std::string::npos) return true;
+            }
+            return false;
+        },
+        limit);
 }
 
 bool TerminalRun::wait_for_keyboard() {

@@ -72,7 +72,7 @@ public:
     // Waits for the screen to begin with these rows, the rest of them empty.
     bool wait_for_screen(const std::vector<std::string>& expected, std::optional<CursorAt> cursor = std::nullopt);
     // Waits for `text` to appear anywhere on the screen.
-    bool wait_for_text(const std::string& text);
+    bool wait_for_text(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(30));
 
     // Waits for korvel to end; its exit status (128 + signal after a signal).
     std::optional<int> wait_for_exit(std::chrono::seconds limit = std::chrono::seconds(30));
