@@ -108,8 +108,28 @@ DecodedKey csi_key(const Parameters& p, char final_byte, std::size_t used) {
     }
 }
 
+bool is_sequence_middle(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool is_sequence_final(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// A sequence whose first kLongestSequence bytes have not ended it: passed
+// over to its final byte (or to the byte that cuts it short), one bell.
+DecodedKey long_sequence(std::string_view bytes, bool complete) {
+    std::size_t i = 2;
+    while (i < bytes.size() && is_sequence_middle(static_cast<unsigned char>(bytes[i]))) ++i;
+    if (i == bytes.size()) {
+        if (complete) return key(KeyName::bell, i);
+        return DecodedKey{Decoding::long_sequence, Key{}, i};
+    }
+    return key(KeyName::bell, is_sequence_final(static_cast<unsigned char>(bytes[i])) ? i + 1 : i);
+}
+
 // ESC [ ...: parameter bytes, intermediate bytes, a final byte.
 DecodedKey decode_csi(std::string_view bytes, bool complete) {
+    std::size_t end = 2;
+    while (end < bytes.size() && end < kLongestSequence && is_sequence_middle(static_cast<unsigned char>(bytes[end]))) {
+        ++end;
+    }
+    if (end == kLongestSequence) return long_sequence(bytes, complete);
     std::size_t i = 2;
     if (i < bytes.size() && bytes[i] == '[') {
         // The Linux console's F1..F5: ESC [ [ A..E.
@@ -125,10 +145,7 @@ DecodedKey decode_csi(std::string_view bytes, bool complete) {
         return csi_key(read_parameters(bytes.substr(params_start, params_end - params_start)), '$', i + 1);
     }
     while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
-    if (i >= bytes.size()) {
-        if (complete || bytes.size() >= kLongestSequence) return key(KeyName::bell, bytes.size());
-        return more();
-    }
+    if (i >= bytes.size()) return complete ? key(KeyName::bell, bytes.size()) : more();
     const auto final_byte = static_cast<unsigned char>(bytes[i]);
     if (final_byte < 0x40 || final_byte > 0x7E) return key(KeyName::bell, i);  // cut short
     return csi_key(read_parameters(bytes.substr(params_start, params_end - params_start)),
@@ -208,6 +225,11 @@ DecodedKey decode_escape(std::string_view bytes, bool complete) {
 }
 
 }  // namespace
+
+LongSequence long_sequence_byte(unsigned char byte) {
+    if (is_sequence_middle(byte)) return LongSequence::goes_on;
+    return is_sequence_final(byte) ? LongSequence::ends : LongSequence::cut_short;
+}
 
 DecodedKey decode_key(std::string_view bytes, bool complete) {
     const auto first = static_cast<unsigned char>(bytes[0]);

@@ -46,6 +46,18 @@ bool read_byte(int timeout_ms) {
     return true;
 }
 
+// The rest of a sequence longer than any key's, as it comes: each byte is
+// passed over until its final byte; one that cuts it short stays.
+void pass_over_long_sequence() {
+    while (read_byte(kSequenceGap)) {
+        const auto byte = static_cast<unsigned char>(g_keyboard.bytes.back());
+        const LongSequence part = long_sequence_byte(byte);
+        if (part == LongSequence::cut_short) return;
+        g_keyboard.bytes.pop_back();
+        if (part == LongSequence::ends) return;
+    }
+}
+
 // The next key from the bytes read so far and those that follow them within
 // the sequence gap; nothing when no key began within `first_timeout_ms`.
 std::optional<Key> decode_next(int first_timeout_ms) {
@@ -57,6 +69,10 @@ std::optional<Key> decode_next(int first_timeout_ms) {
             decoded = decode_key(g_keyboard.bytes, complete);
         }
         g_keyboard.bytes.erase(0, decoded.used);
+        if (decoded.status == Decoding::long_sequence) {
+            pass_over_long_sequence();
+            return named_key(KeyName::bell);
+        }
         if (decoded.status == Decoding::key) return decoded.key;
     }
 }
