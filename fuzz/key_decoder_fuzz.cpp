@@ -54,6 +54,7 @@ std::vector<Taken> decode_byte_by_byte(std::string_view bytes) {
     std::vector<Taken> taken;
     std::string buffer;
     bool passing_over = false;
+    SequencePart part = SequencePart::start;
     std::size_t next = 0;
     for (;;) {
         const bool more_bytes = next < bytes.size();
@@ -63,9 +64,9 @@ std::vector<Taken> decode_byte_by_byte(std::string_view bytes) {
                 break;
             }
             const auto byte = static_cast<unsigned char>(bytes[next]);
-            const LongSequence part = long_sequence_byte(byte);
-            if (part != LongSequence::cut_short) ++next;
-            if (part != LongSequence::goes_on) {
+            const LongSequence step = long_sequence_byte(byte, part);
+            if (step != LongSequence::cut_short) ++next;
+            if (step != LongSequence::goes_on) {
                 passing_over = false;
                 taken.push_back(Taken{true, named_key(KeyName::bell)});
             }
@@ -75,9 +76,10 @@ std::vector<Taken> decode_byte_by_byte(std::string_view bytes) {
             if (!more_bytes) break;
             buffer += bytes[next++];
         }
-        const DecodedKey decoded = decode_key(buffer, !more_bytes);
+        const bool complete = next == bytes.size();
+        const DecodedKey decoded = decode_key(buffer, complete);
         if (decoded.status == Decoding::more) {
-            if (!more_bytes) std::abort();
+            if (complete) std::abort();
             buffer += bytes[next++];
             continue;
         }
@@ -85,6 +87,7 @@ std::vector<Taken> decode_byte_by_byte(std::string_view bytes) {
         buffer.erase(0, decoded.used);
         if (decoded.status == Decoding::long_sequence) {
             passing_over = true;
+            part = decoded.part;
             continue;
         }
         take(decoded, taken);

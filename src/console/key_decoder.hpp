@@ -19,10 +19,15 @@ enum class Decoding {
     long_sequence,
 };
 
+// Where a sequence's bytes before its final byte have got to: parameter
+// bytes (0x30..0x3F) come first, then intermediate bytes (0x20..0x2F).
+enum class SequencePart { start, parameters, intermediates };
+
 struct DecodedKey {
     Decoding status = Decoding::more;
     Key key;
     std::size_t used = 0;
+    SequencePart part = SequencePart::start;  // long_sequence: where it has got to
 };
 
 // Decodes the first key of `bytes` (not empty). `complete` says that no more
@@ -32,9 +37,11 @@ struct DecodedKey {
 // one at a time or together: passed over to its final byte, as one bell.
 DecodedKey decode_key(std::string_view bytes, bool complete);
 
-// A byte that comes while the rest of a long sequence is passed over: part
-// of it, its final byte, or a byte that cuts it short (the next key's).
+// The next byte of a sequence after ESC [: part of it (`part` moves on), its
+// final byte, or a byte that cuts it short (the next key's). The rest of a
+// long sequence is passed over with it, `part` starting as decode_key left
+// it.
 enum class LongSequence { goes_on, ends, cut_short };
-LongSequence long_sequence_byte(unsigned char byte);
+LongSequence long_sequence_byte(unsigned char byte, SequencePart& part);
 
 }  // namespace korvel::console

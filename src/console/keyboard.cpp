@@ -48,13 +48,13 @@ bool read_byte(int timeout_ms) {
 
 // The rest of a sequence longer than any key's, as it comes: each byte is
 // passed over until its final byte; one that cuts it short stays.
-void pass_over_long_sequence() {
+void pass_over_long_sequence(SequencePart part) {
     while (read_byte(kSequenceGap)) {
         const auto byte = static_cast<unsigned char>(g_keyboard.bytes.back());
-        const LongSequence part = long_sequence_byte(byte);
-        if (part == LongSequence::cut_short) return;
+        const LongSequence next = long_sequence_byte(byte, part);
+        if (next == LongSequence::cut_short) return;
         g_keyboard.bytes.pop_back();
-        if (part == LongSequence::ends) return;
+        if (next == LongSequence::ends) return;
     }
 }
 
@@ -70,7 +70,7 @@ std::optional<Key> decode_next(int first_timeout_ms) {
         }
         g_keyboard.bytes.erase(0, decoded.used);
         if (decoded.status == Decoding::long_sequence) {
-            pass_over_long_sequence();
+            pass_over_long_sequence(decoded.part);
             return named_key(KeyName::bell);
         }
         if (decoded.status == Decoding::key) return decoded.key;
