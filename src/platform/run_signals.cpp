@@ -215,7 +215,7 @@ void catch_run_signals() {
 
 // The actions stay to the end of the process: once the terminal has been put
 // back they have nothing left to restore, and each one then ends or stops the
-// process as the signal's default would.
+// process as the signal's default would (INT, PIPE and XFSZ stay ignored).
 void release_run_signals() {}
 
 RunSignalsHeld::RunSignalsHeld() {

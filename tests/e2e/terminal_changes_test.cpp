@@ -39,6 +39,17 @@ long cpu_ticks(int pid) {
     return ticks;
 }
 
+// `korvel doc` on a document of one line, its standard input a FIFO the
+// test writes the answer into.
+TerminalRunOptions answer_from_fifo(const TempDir& dir) {
+    write_file(dir.file("DOC.MTH"), "text\r\n");
+    EXPECT_EQ(::mkfifo(dir.file("answer").c_str(), 0600), 0);
+    TerminalRunOptions options;
+    options.args = {"doc"};
+    options.stdin_file = "answer";
+    return options;
+}
+
 // Waits until korvel has put the terminal in its key mode.
 bool wait_for_key_mode(TerminalRun& run) {
     return run.wait_until([&] { return run.stty_now() != run.stty_before(); });
@@ -113,11 +124,7 @@ TEST(TerminalChanges, AReportLateBeyondTheWaitIsReadAtTheEndAndNeverReachesTheSh
     for (int attempt = 1; attempt <= 3; ++attempt) {
         SCOPED_TRACE("run " + std::to_string(attempt));
         TempDir dir;
-        write_file(dir.file("DOC.MTH"), "text\r\n");
-        ASSERT_EQ(::mkfifo(dir.file("answer").c_str(), 0600), 0);
-        TerminalRunOptions options;
-        options.args = {"doc"};
-        options.stdin_file = "answer";
+        TerminalRunOptions options = answer_from_fifo(dir);
         options.relay_delay_ms = 300;
         TerminalRun run(dir.path(), options);
         const int answer = open_fifo_when_read(dir.file("answer"));
@@ -231,11 +238,7 @@ TEST(TerminalChanges, AnEndingSignalInTheBackgroundLeavesTheShellsTerminalAsItIs
 TEST(TerminalChanges, KeysTypedWhileStandardInputIsRedirectedWaitUnshownForTheShell) {
     ::signal(SIGPIPE, SIG_IGN);
     TempDir dir;
-    write_file(dir.file("DOC.MTH"), "text\r\n");
-    ASSERT_EQ(::mkfifo(dir.file("answer").c_str(), 0600), 0);
-    TerminalRunOptions options;
-    options.args = {"doc"};
-    options.stdin_file = "answer";
+    TerminalRunOptions options = answer_from_fifo(dir);
     options.after = "read line; echo \"got:$line\"";
     TerminalRun run(dir.path(), options);
     const int answer = open_fifo_when_read(dir.file("answer"));

@@ -43,8 +43,22 @@ VtermRun in_vterm(const TempDir& dir, const Layout& layout) {
     return VtermRun(dir.path(), options);
 }
 
-#define KORVEL_NEEDS_VTERM() \
-    if (!vterm_available()) GTEST_SKIP() << "libvterm (libvterm-dev) was not found at build time"
+// The two tests of a case: `check` run on `korvel doc` (a document of one
+// line) in tmux and in libvterm.
+#define KORVEL_IN_BOTH_EMULATORS(name, layout, check)                                            \
+    TEST(TerminalLayout, name##_tmux) {                                                          \
+        TempDir dir;                                                                             \
+        write_file(dir.file("DOC.MTH"), "text\r\n");                                             \
+        TerminalRun run = in_tmux(dir, layout);                                                  \
+        check(run);                                                                              \
+    }                                                                                            \
+    TEST(TerminalLayout, name##_libvterm) {                                                      \
+        if (!vterm_available()) GTEST_SKIP() << "libvterm (libvterm-dev) was not found at build time"; \
+        TempDir dir;                                                                             \
+        write_file(dir.file("DOC.MTH"), "text\r\n");                                             \
+        VtermRun run = in_vterm(dir, layout);                                                    \
+        check(run);                                                                              \
+    }
 
 // Shrinking the window at the prompt near the bottom: the rows above it go
 // up as the terminal's own scrolling takes them, and nothing is drawn over
@@ -67,20 +81,7 @@ void shrink_at_the_prompt(Run& run) {
 
 const Layout kNearTheBottom{"i=0; while [ $i -lt 20 ]; do echo line$i; i=$((i+1)); done", "", 25, 80};
 
-TEST(TerminalLayout, ShrinkingTheHeightAtThePromptKeepsTheRowsAboveIt_tmux) {
-    TempDir dir;
-    write_file(dir.file("DOC.MTH"), "text\r\n");
-    TerminalRun run = in_tmux(dir, kNearTheBottom);
-    shrink_at_the_prompt(run);
-}
-
-TEST(TerminalLayout, ShrinkingTheHeightAtThePromptKeepsTheRowsAboveIt_libvterm) {
-    KORVEL_NEEDS_VTERM();
-    TempDir dir;
-    write_file(dir.file("DOC.MTH"), "text\r\n");
-    VtermRun run = in_vterm(dir, kNearTheBottom);
-    shrink_at_the_prompt(run);
-}
+KORVEL_IN_BOTH_EMULATORS(ShrinkingTheHeightAtThePromptKeepsTheRowsAboveIt, kNearTheBottom, shrink_at_the_prompt)
 
 // An answer taller than the window: Home shows the prompt's row, the
 // prompt on it, the cursor on the line's first byte.
@@ -103,20 +104,7 @@ void home_in_a_tall_answer(Run& run) {
 
 const Layout kSmallWindow{"", "", 8, 30};
 
-TEST(TerminalLayout, HomeInAnAnswerTallerThanTheWindowShowsThePrompt_tmux) {
-    TempDir dir;
-    write_file(dir.file("DOC.MTH"), "text\r\n");
-    TerminalRun run = in_tmux(dir, kSmallWindow);
-    home_in_a_tall_answer(run);
-}
-
-TEST(TerminalLayout, HomeInAnAnswerTallerThanTheWindowShowsThePrompt_libvterm) {
-    KORVEL_NEEDS_VTERM();
-    TempDir dir;
-    write_file(dir.file("DOC.MTH"), "text\r\n");
-    VtermRun run = in_vterm(dir, kSmallWindow);
-    home_in_a_tall_answer(run);
-}
+KORVEL_IN_BOTH_EMULATORS(HomeInAnAnswerTallerThanTheWindowShowsThePrompt, kSmallWindow, home_in_a_tall_answer)
 
 // Two rows: a window of one row, too small for a scroll region; each line
 // end scrolls it, so each message in turn stands alone on row 1.
@@ -133,20 +121,7 @@ void two_rows(Run& run) {
 
 const Layout kTwoRows{"", "", 2, 80};
 
-TEST(TerminalLayout, ATwoRowTerminalIsDrawnWithoutAScrollRegion_tmux) {
-    TempDir dir;
-    write_file(dir.file("DOC.MTH"), "text\r\n");
-    TerminalRun run = in_tmux(dir, kTwoRows);
-    two_rows(run);
-}
-
-TEST(TerminalLayout, ATwoRowTerminalIsDrawnWithoutAScrollRegion_libvterm) {
-    KORVEL_NEEDS_VTERM();
-    TempDir dir;
-    write_file(dir.file("DOC.MTH"), "text\r\n");
-    VtermRun run = in_vterm(dir, kTwoRows);
-    two_rows(run);
-}
+KORVEL_IN_BOTH_EMULATORS(ATwoRowTerminalIsDrawnWithoutAScrollRegion, kTwoRows, two_rows)
 
 // TERM=dumb and an answer longer than the rest of the row: editing it never
 // moves back across the wrap; the cursor stands after its byte on the last
@@ -178,20 +153,7 @@ void plain_long_answer(Run& run) {
 
 const Layout kPlainNarrow{"", "dumb", 25, 20};
 
-TEST(TerminalLayout, APlainTerminalEditsALongAnswerWithoutCrossingTheWrap_tmux) {
-    TempDir dir;
-    write_file(dir.file("DOC.MTH"), "text\r\n");
-    TerminalRun run = in_tmux(dir, kPlainNarrow);
-    plain_long_answer(run);
-}
-
-TEST(TerminalLayout, APlainTerminalEditsALongAnswerWithoutCrossingTheWrap_libvterm) {
-    KORVEL_NEEDS_VTERM();
-    TempDir dir;
-    write_file(dir.file("DOC.MTH"), "text\r\n");
-    VtermRun run = in_vterm(dir, kPlainNarrow);
-    plain_long_answer(run);
-}
+KORVEL_IN_BOTH_EMULATORS(APlainTerminalEditsALongAnswerWithoutCrossingTheWrap, kPlainNarrow, plain_long_answer)
 
 }  // namespace
 }  // namespace korvel::testing

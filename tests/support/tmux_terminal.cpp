@@ -19,17 +19,7 @@ namespace {
 constexpr auto kPollEvery = std::chrono::milliseconds(20);
 constexpr auto kPressEvery = std::chrono::milliseconds(250);
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
+std::string quoted(const std::string& text) { return shell_quoted(text); }
 
 // Runs a command with its standard output captured.
 std::string run_captured(const std::vector<std::string>& argv) {
@@ -334,6 +324,18 @@ int open_fifo_when_read(const std::string& path) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
+}
+
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
 }
 
 bool write_all(int fd, const std::string& bytes) {

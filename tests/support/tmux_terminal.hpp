@@ -135,4 +135,7 @@ int open_fifo_when_read(const std::string& path);
 // Writes all the bytes; false when a write fails.
 bool write_all(int fd, const std::string& bytes);
 
+// The text as one word of a shell line.
+std::string shell_quoted(const std::string& text);
+
 }  // namespace korvel::testing

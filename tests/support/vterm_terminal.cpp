@@ -20,6 +20,8 @@
 
 #include <vterm.h>
 
+#include "console/glyphs.hpp"
+
 namespace korvel::testing {
 
 struct VtermRun::State {
@@ -39,50 +41,10 @@ namespace {
 
 constexpr auto kPollEvery = std::chrono::milliseconds(20);
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
-void append_utf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-void write_all_to(int fd, const char* bytes, std::size_t n) {
-    while (n > 0) {
-        const ssize_t put = ::write(fd, bytes, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        bytes += put;
-        n -= static_cast<std::size_t>(put);
-    }
-}
-
 // What the emulator answers (the cursor position report) goes back to
 // korvel as if typed.
 void on_output(const char* bytes, std::size_t n, void* user) {
-    write_all_to(static_cast<VtermRun::State*>(user)->master, bytes, n);
+    write_all(static_cast<VtermRun::State*>(user)->master, std::string(bytes, n));
 }
 
 // The bytes an xterm sends for the keys of TerminalRun's names.
@@ -130,10 +92,10 @@ VtermRun::VtermRun(const std::string& dir, VtermRunOptions options) : state_(std
     size.ws_col = static_cast<unsigned short>(options.columns);
     ::ioctl(s.master, TIOCSWINSZ, &size);
 
-    std::string command = quoted(korvel_binary());
-    for (const std::string& a : options.args) command += " " + quoted(a);
-    if (!options.stdin_file.empty()) command += " < " + quoted(options.stdin_file);
-    const std::string line = "cd " + quoted(dir) + " || exit 1; " + options.before + "\n" + command +
+    std::string command = shell_quoted(korvel_binary());
+    for (const std::string& a : options.args) command += " " + shell_quoted(a);
+    if (!options.stdin_file.empty()) command += " < " + shell_quoted(options.stdin_file);
+    const std::string line = "cd " + shell_quoted(dir) + " || exit 1; " + options.before + "\n" + command +
                              " 2>/dev/null; st=$?; printf '$ '; exit $st";
     s.pid = ::fork();
     if (s.pid < 0) throw std::runtime_error("fork failed");
@@ -183,7 +145,7 @@ void VtermRun::keys(const std::vector<std::string>& names) {
     type(bytes);
 }
 
-void VtermRun::type(const std::string& text) { write_all_to(state_->master, text.data(), text.size()); }
+void VtermRun::type(const std::string& text) { write_all(state_->master, text); }
 
 std::vector<std::string> VtermRun::rows() {
     State& s = *state_;
@@ -194,7 +156,7 @@ std::vector<std::string> VtermRun::rows() {
         for (int c = 0; c < s.columns; ++c) {
             VTermScreenCell cell{};
             vterm_screen_get_cell(s.screen, VTermPos{r, c}, &cell);
-            append_utf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
+            console::append_utf8(text, cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]));
         }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         all.push_back(text);
