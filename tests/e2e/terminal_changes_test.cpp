@@ -140,6 +140,28 @@ TEST(TerminalChanges, AReportLateBeyondTheWaitIsReadAtTheEndAndNeverReachesTheSh
     }
 }
 
+TEST(TerminalChanges, KeysReadWithALateReportAreGivenBackUnshown) {
+    ::signal(SIGPIPE, SIG_IGN);
+    TempDir dir;
+    TerminalRunOptions options = answer_from_fifo(dir);
+    options.relay_delay_ms = 500;
+    TerminalRun run(dir.path(), options);
+    const int answer = open_fifo_when_read(dir.file("answer"));
+    ASSERT_GE(answer, 0);
+    ASSERT_TRUE(run.wait_for_keyboard());
+    // Right after the report, and come by the end: they are read with it
+    // there, and given back.
+    run.type("echo TYPED");
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(write_all(answer, "\r"));
+    ::close(answer);
+    EXPECT_EQ(run.wait_for_exit(), 0) << run.describe();
+    EXPECT_EQ(run.behind_relay("input"), "echo TYPED");
+    EXPECT_EQ(run.behind_relay("after"), run.behind_relay("before"));
+    // Never shown: not while they waited, not when given back.
+    EXPECT_FALSE(run.wait_for_text("TYPED", std::chrono::seconds(1))) << run.describe();
+}
+
 TEST(TerminalChanges, AResizeWhileStoppedIsTakenUpAfterFg) {
     TempDir dir;
     write_file(dir.file("DOC.MTH"), "text\r\n");

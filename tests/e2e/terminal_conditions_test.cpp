@@ -91,12 +91,10 @@ TEST(TerminalConditions, ACursorReportThatComesLateNeverReachesTheScreenOrTheShe
         std::string typed;       // during the wait for the report
         std::string answer;      // typed once the prompt is shown
         std::string shell_input;
-        bool typed_first = false;  // typed at once: the keys come before the report
     };
     const Case cases[] = {
         {"standard input redirected", "answer", "", "", ""},
         {"standard input redirected, keys typed meanwhile", "answer", "echo TYPED", "", "echo TYPED"},
-        {"standard input redirected, keys ahead of the report", "answer", "echo TYPED", "", "echo TYPED", true},
         {"standard input the terminal", "", "", "typed", ""},
     };
     for (const Case& c : cases) {
@@ -108,9 +106,8 @@ TEST(TerminalConditions, ACursorReportThatComesLateNeverReachesTheScreenOrTheShe
         options.stdin_file = c.stdin_file;
         options.relay_delay_ms = 500;
         TerminalRun run(dir.path(), options);
-        if (c.typed_first) run.type(c.typed);
         ASSERT_TRUE(run.wait_for_keyboard());
-        if (!c.typed.empty() && !c.typed_first) run.type(c.typed);
+        if (!c.typed.empty()) run.type(c.typed);
         if (!c.answer.empty()) {
             ASSERT_TRUE(run.wait_for_text(kPrompt)) << run.describe();
             run.type(c.answer);
@@ -122,11 +119,6 @@ TEST(TerminalConditions, ACursorReportThatComesLateNeverReachesTheScreenOrTheShe
         // No part of ESC [ row ; column R: none of korvel's texts has "[" or ";".
         for (const std::string& row : run.rows()) EXPECT_EQ(row.find_first_of("[;"), std::string::npos) << run.describe();
         EXPECT_TRUE(run.wait_for_text(kPrompt + c.answer)) << run.describe();
-        // Keys read with the report are given back unshown: they show
-        // once, when the shell reads them.
-        if (c.typed_first) {
-            EXPECT_FALSE(run.wait_for_text("TYPED", std::chrono::seconds(1))) << run.describe();
-        }
     }
 }
 
