@@ -1,7 +1,8 @@
 // The console through a terminal that changes under it: every kind of screen
 // (addressing the cursor or plain, open or not) takes up every change (a
-// resize, a stop and continue) at the prompt, during the wait for a key and
-// at the key wait, and reading keys goes on after it.
+// resize, a stop and continue) at the prompt, while the cursor position is
+// awaited at start, in the middle of a key's sequence and at the key wait,
+// and reading keys goes on after it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,7 +64,7 @@ TEST(TerminalChanges, EveryScreenTakesUpEveryChangeAndTheKeysGoOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* where : {"prompt", "sequence gap", "key wait"}) {
+        for (const char* where : {"prompt", "cursor wait", "sequence gap", "key wait"}) {
             SCOPED_TRACE(where);
             Console console;
             FakeTerminal& terminal = console.terminal.terminal();
@@ -72,6 +73,9 @@ TEST(TerminalChanges, EveryScreenTakesUpEveryChangeAndTheKeysGoOn) {
             const std::string w = where;
             if (w == "prompt") {
                 terminal.script = {testing::typed("ab"), c.change, testing::typed("c\r")};
+            } else if (w == "cursor wait") {
+                terminal.during_cursor_wait = c.change;
+                terminal.script = {testing::typed("abc\r")};
             } else if (w == "sequence gap") {
                 // In the middle of a key's sequence: ESC [, the change, D
                 // (Left), so that c overwrites b.
@@ -80,13 +84,13 @@ TEST(TerminalChanges, EveryScreenTakesUpEveryChangeAndTheKeysGoOn) {
                 terminal.script = {c.change, testing::typed("x")};
             }
             start(console, c.stdout_console);
-            const std::size_t before = terminal.screen.size();
+            const std::size_t before = w == "cursor wait" ? 0 : terminal.screen.size();
             if (w == "key wait") {
                 keyboard_wait_any_key();
                 EXPECT_TRUE(terminal.script.empty());
             } else {
                 const strings::Str answer = prompt_answer("Press any key");
-                EXPECT_EQ(answer.view(), w == "prompt" ? "abc" : "ac");
+                EXPECT_EQ(answer.view(), w == "sequence gap" ? "ac" : "abc");
             }
             const std::string after = terminal.screen.substr(before);
             if (!c.drawn.empty()) {

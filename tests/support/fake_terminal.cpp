@@ -12,6 +12,20 @@ platform::TerminalChanges FakeTerminal::changes() {
     return taken;
 }
 
+platform::CursorPlace FakeTerminal::cursor_place() {
+    if (during_cursor_wait) {
+        note(*during_cursor_wait);
+        during_cursor_wait.reset();
+    }
+    return cursor;
+}
+
+void FakeTerminal::note(const TerminalEvent& change) {
+    pending_.continued = pending_.continued || change.change.continued;
+    pending_.resized = pending_.resized || change.change.resized;
+    if (change.size.rows > 0) size_now = change.size;
+}
+
 int FakeTerminal::read_key_byte(int timeout_ms) {
     if (pending_.continued || pending_.resized) {
         if (++unclaimed_ > kLongestSpin) throw std::runtime_error("a change of the terminal is never taken");
@@ -20,9 +34,7 @@ int FakeTerminal::read_key_byte(int timeout_ms) {
     if (script.empty()) return timeout_ms >= 0 ? platform::kNoKeyByte : platform::kEndOfKeys;
     TerminalEvent& next = script.front();
     if (next.keys.empty()) {
-        pending_.continued = pending_.continued || next.change.continued;
-        pending_.resized = pending_.resized || next.change.resized;
-        if (next.size.rows > 0) size_now = next.size;
+        note(next);
         script.pop_front();
         return platform::kTerminalChanged;
     }

@@ -6,6 +6,7 @@
 // spin, and this terminal says so by throwing.
 
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -35,13 +36,15 @@ public:
     bool has_keys = true;
     bool has_screen = true;
     int restored = 0;
+    // A change that comes while the cursor position is awaited.
+    std::optional<TerminalEvent> during_cursor_wait;
 
     bool open_keys() override { return has_keys; }
     bool open_screen(bool) override { return has_screen; }
     platform::TerminalSize size() override { return size_now; }
     bool addresses_cursor() override { return addressing; }
     platform::TerminalChanges changes() override;
-    platform::CursorPlace cursor_place() override { return cursor; }
+    platform::CursorPlace cursor_place() override;
     void write_screen(std::string_view bytes) override { screen += bytes; }
     void set_restore_bytes(std::string_view bytes) override { restore_bytes = bytes; }
     int read_key_byte(int timeout_ms) override;
@@ -51,6 +54,8 @@ public:
     void restore() override { ++restored; }
 
 private:
+    void note(const TerminalEvent& change);
+
     platform::TerminalChanges pending_;
     int unclaimed_ = 0;  // reads that met a change nobody took
 };
