@@ -4,6 +4,11 @@
 // of one row). Each case is one function run in both.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -154,6 +159,61 @@ void plain_long_answer(Run& run) {
 const Layout kPlainNarrow{"", "dumb", 25, 20};
 
 KORVEL_IN_BOTH_EMULATORS(APlainTerminalEditsALongAnswerWithoutCrossingTheWrap, kPlainNarrow, plain_long_answer)
+
+bool is_stopped(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t after_name = stat.rfind(')');
+    return after_name != std::string::npos && after_name + 2 < stat.size() && stat[after_name + 2] == 'T';
+}
+
+// Writes to the terminal as another program (the shell) would.
+void write_to_terminal(const std::string& tty, const std::string& text) {
+    const int fd = ::open(tty.c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(write_all(fd, text));
+    ::close(fd);
+}
+
+// Stopped at the prompt (SIGSTOP: korvel runs here without job control, so
+// the stop signals of the terminal would not stop it), the shell's text over
+// the whole screen
+// and the window made 15 by 50 meanwhile, then continued: the size is taken
+// again and the whole text window drawn from korvel's own picture of it.
+template <class Run>
+void stopped_then_continued(Run& run) {
+    ASSERT_TRUE(run.wait_for_row(4, kPrompt, CursorAt{4, 14})) << run.describe();
+    run.keys({"C-t"});
+    run.type("abc");
+    ASSERT_TRUE(run.wait_until([&] {
+        return run.row(4) == kPrompt + "abc" && run.row(25).rfind("1       2", 0) == 0;
+    })) << run.describe();
+    const int pid = run.korvel_pid();
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(run.wait_until([&] { return is_stopped(pid); })) << run.describe();
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "shell" + std::to_string(i) + "\n";
+    write_to_terminal(run.pane_tty(), lines);
+    run.resize(15, 50);
+    ASSERT_TRUE(run.wait_for_text("shell29")) << run.describe();
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    std::vector<std::string> expected(15);
+    expected[2] = "File DOC5.MTH created";
+    expected[3] = kPrompt + "abc";
+    ASSERT_TRUE(run.wait_until([&] {
+        std::vector<std::string> rows = run.rows();
+        if (rows.size() < 15 || rows[14].rfind("1    2    3", 0) != 0) return false;
+        rows.resize(15);
+        rows[14].clear();
+        return rows == expected && run.cursor() == CursorAt{4, 17};
+    })) << run.describe();
+    run.keys({"Enter"});
+    EXPECT_EQ(run.wait_for_exit(), 0) << run.describe();
+}
+
+const Layout kWhole{"", "", 25, 80};
+
+KORVEL_IN_BOTH_EMULATORS(AfterAStopTheSizeIsTakenAgainAndTheWholeWindowDrawn, kWhole, stopped_then_continued)
 
 }  // namespace
 }  // namespace korvel::testing

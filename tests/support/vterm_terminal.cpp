@@ -35,6 +35,7 @@ struct VtermRun::State {
     std::thread reader;
     int rows = 0;
     int columns = 0;
+    std::string slave;
 };
 
 namespace {
@@ -87,6 +88,7 @@ VtermRun::VtermRun(const std::string& dir, VtermRunOptions options) : state_(std
     s.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (s.master < 0 || ::grantpt(s.master) != 0 || ::unlockpt(s.master) != 0) throw std::runtime_error("no pty");
     const std::string slave = ::ptsname(s.master);
+    s.slave = slave;
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
@@ -234,6 +236,20 @@ std::string VtermRun::sent() {
     return state_->sent;
 }
 
+int VtermRun::korvel_pid() {
+    // korvel runs as the shell line's child.
+    const std::string children =
+        "/proc/" + std::to_string(state_->pid) + "/task/" + std::to_string(state_->pid) + "/children";
+    int pid = 0;
+    wait_until([&] {
+        pid = std::atoi(read_file(children).c_str());
+        return pid > 0;
+    });
+    return pid;
+}
+
+std::string VtermRun::pane_tty() { return state_->slave; }
+
 std::string VtermRun::describe() {
     std::string out = "libvterm screen:\n";
     int number = 1;
@@ -270,6 +286,8 @@ bool VtermRun::wait_for_text(const std::string&) { return false; }
 std::optional<int> VtermRun::wait_for_exit(std::chrono::seconds) { return std::nullopt; }
 std::string VtermRun::sent() { return ""; }
 std::string VtermRun::describe() { return ""; }
+int VtermRun::korvel_pid() { return 0; }
+std::string VtermRun::pane_tty() { return ""; }
 
 }  // namespace korvel::testing
 

@@ -54,6 +54,9 @@ public:
     std::string sent();  // every byte korvel has sent so far
     std::string describe();
 
+    int korvel_pid();       // korvel's process id, once it runs
+    std::string pane_tty();  // the terminal's device, as korvel has it
+
     struct State;
 
 private:
