@@ -119,47 +119,42 @@ TEST(TerminalChanges, APlainTerminalTakesUpEveryChangeAndKeepsReadingKeys) {
     }
 }
 
-TEST(TerminalChanges, AReportLateBeyondTheWaitIsReadAtTheEndAndNeverReachesTheShell) {
+TEST(TerminalChanges, AReportLateBeyondTheWaitIsReadAtTheEndAndNothingOfItReachesTheShell) {
     ::signal(SIGPIPE, SIG_IGN);
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        SCOPED_TRACE("run " + std::to_string(attempt));
+    struct Case {
+        std::string name;
+        int delay_ms;
+        std::string typed;  // right after the question, on their way with the report
+        std::chrono::milliseconds run;  // from the question to the answer
+        std::string answer;
+    };
+    std::vector<Case> cases;
+    // The run lasts well past the end's own wait for the report.
+    for (int attempt = 1; attempt <= 3; ++attempt) cases.push_back({"run " + std::to_string(attempt), 300, "", 2000ms, "x\r"});
+    // The keys come by the end: they are read there with the report and
+    // given back, never shown.
+    cases.push_back({"keys typed meanwhile", 500, "echo TYPED", 1000ms, "\r"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         TerminalRunOptions options = answer_from_fifo(dir);
-        options.relay_delay_ms = 300;
+        options.relay_delay_ms = c.delay_ms;
         TerminalRun run(dir.path(), options);
         const int answer = open_fifo_when_read(dir.file("answer"));
         ASSERT_GE(answer, 0);
-        // The run lasts well past the end's own wait for the report.
-        std::this_thread::sleep_for(2s);
-        ASSERT_TRUE(write_all(answer, "x\r"));
+        ASSERT_TRUE(run.wait_for_keyboard());
+        if (!c.typed.empty()) run.type(c.typed);
+        std::this_thread::sleep_for(c.run);
+        ASSERT_TRUE(write_all(answer, c.answer));
         ::close(answer);
         EXPECT_EQ(run.wait_for_exit(), 0) << run.describe();
-        EXPECT_EQ(run.behind_relay("input"), "");
+        EXPECT_EQ(run.behind_relay("input"), c.typed);
         EXPECT_EQ(run.behind_relay("after"), run.behind_relay("before"));
         for (const std::string& row : run.rows()) EXPECT_EQ(row.find_first_of("[;"), std::string::npos) << run.describe();
+        if (!c.typed.empty()) {
+            EXPECT_FALSE(run.wait_for_text("TYPED", std::chrono::seconds(1))) << run.describe();
+        }
     }
-}
-
-TEST(TerminalChanges, KeysReadWithALateReportAreGivenBackUnshown) {
-    ::signal(SIGPIPE, SIG_IGN);
-    TempDir dir;
-    TerminalRunOptions options = answer_from_fifo(dir);
-    options.relay_delay_ms = 500;
-    TerminalRun run(dir.path(), options);
-    const int answer = open_fifo_when_read(dir.file("answer"));
-    ASSERT_GE(answer, 0);
-    ASSERT_TRUE(run.wait_for_keyboard());
-    // Right after the report, and come by the end: they are read with it
-    // there, and given back.
-    run.type("echo TYPED");
-    std::this_thread::sleep_for(1000ms);
-    ASSERT_TRUE(write_all(answer, "\r"));
-    ::close(answer);
-    EXPECT_EQ(run.wait_for_exit(), 0) << run.describe();
-    EXPECT_EQ(run.behind_relay("input"), "echo TYPED");
-    EXPECT_EQ(run.behind_relay("after"), run.behind_relay("before"));
-    // Never shown: not while they waited, not when given back.
-    EXPECT_FALSE(run.wait_for_text("TYPED", std::chrono::seconds(1))) << run.describe();
 }
 
 TEST(TerminalChanges, AResizeWhileStoppedIsTakenUpAfterFg) {
