@@ -15,22 +15,54 @@ void set_shape(ScreenState& s, bool insert, std::string& out) {
     s.shape = wanted;
 }
 
-void erase_rows(int from, int to, std::string& out) {
+void erase_rows(ScreenModel& m, int from, int to, std::string& out) {
     for (int row = std::max(1, from); row <= to; ++row) {
+        model_blank_row(m, row);
         code_move(out, row, 1);
         code_erase_row(out);
     }
 }
 
+// Draws the byte at a cell offset from column 1 of row 1, when its cell is
+// in the window; `placed` says the terminal's cursor already stands there.
+void draw_at(ScreenModel& m, int offset, unsigned char byte, bool& placed, std::string& out) {
+    const int width = m.columns;
+    const int row = offset / width + 1;
+    const int column = offset % width + 1;
+    if (offset < 0 || row > window_bottom(m)) {
+        placed = false;
+        return;
+    }
+    if (!placed || column == 1) code_move(out, row, column);
+    placed = true;
+    model_put_cell(m, row, column, byte);
+    append_glyph(out, byte);
+}
+
+int anchor_offset(const ScreenState& s) {
+    return (s.answer.anchor_row - 1) * s.model.columns + s.answer.anchor_column - 1;
+}
+
+// The prompt's bytes on the cells before the line's first byte.
+void draw_prompt(ScreenState& s, std::string& out) {
+    const int first = anchor_offset(s) - static_cast<int>(s.prompt.size());
+    bool placed = false;
+    for (std::size_t i = 0; i < s.prompt.size(); ++i) {
+        draw_at(s.model, first + static_cast<int>(i), static_cast<unsigned char>(s.prompt[i]), placed, out);
+    }
+}
+
 // Brings the cells up to `last_index` into the window by scrolling it, but
 // never so far that the cursor's cell leaves it; a cursor above the window
-// moves the view down instead (the rows are drawn anew).
+// moves the view down instead (the rows are drawn anew, the prompt's part
+// on them too).
 void keep_in_view(ScreenState& s, int last_index, int cursor, std::string& out) {
     const int bottom = window_bottom(s.model);
     const int cursor_row = answer_cell(s, cursor).row;
     if (cursor_row < 1) {
         s.answer.anchor_row += 1 - cursor_row;
-        erase_rows(1, bottom, out);
+        erase_rows(s.model, 1, bottom, out);
+        draw_prompt(s, out);
         return;
     }
     const int over = std::min(answer_cell(s, last_index).row - bottom, cursor_row - 1);
@@ -40,18 +72,11 @@ void keep_in_view(ScreenState& s, int last_index, int cursor, std::string& out) 
     s.model.row = std::max(1, s.model.row - over);
 }
 
-void draw_cells(const ScreenState& s, const AnswerLine& line, int count, std::string& out) {
-    const int bottom = window_bottom(s.model);
+void draw_cells(ScreenState& s, const AnswerLine& line, int count, std::string& out) {
+    const int first = anchor_offset(s);
     bool placed = false;
     for (int i = 0; i < count; ++i) {
-        const CellPlace cell = answer_cell(s, i);
-        if (cell.row < 1 || cell.row > bottom) {
-            placed = false;
-            continue;
-        }
-        if (!placed || cell.column == 1) code_move(out, cell.row, cell.column);
-        placed = true;
-        append_glyph(out, i < line.length ? line.bytes[i] : static_cast<unsigned char>(' '));
+        draw_at(s.model, first + i, i < line.length ? line.bytes[i] : static_cast<unsigned char>(' '), placed, out);
     }
 }
 
@@ -122,27 +147,15 @@ int answer_prompt_row(const ScreenState& s, int prompt_cells) {
 void answer_relayout(ScreenState& s, int prompt_row_found, std::string_view prompt, const AnswerLine& line,
                      std::string& out) {
     const int bottom = window_bottom(s.model);
-    const int width = s.model.columns;
     const int prompt_cells = static_cast<int>(prompt.size());
     const int prompt_row = std::clamp(prompt_row_found, 1, bottom);
-    erase_rows(prompt_row, bottom, out);
-    code_move(out, prompt_row, 1);
-    int row = prompt_row;
-    int column = 1;
-    for (char c : prompt) {
-        if (column > width) {
-            ++row;
-            column = 1;
-            if (row > bottom) break;
-            code_move(out, row, 1);
-        }
-        append_glyph(out, static_cast<unsigned char>(c));
-        ++column;
-    }
-    const CellPlace anchor = place_after(prompt_row, prompt_cells, width);
+    erase_rows(s.model, prompt_row, bottom, out);
+    s.prompt = prompt;
+    const CellPlace anchor = place_after(prompt_row, prompt_cells, s.model.columns);
     s.answer.anchor_row = anchor.row;
     s.answer.anchor_column = anchor.column;
     s.answer.shown = 0;
+    draw_prompt(s, out);
     s.shape = CursorShape::terminal_default;
     answer_show(s, line, out);
 }

@@ -108,8 +108,44 @@ DecodedKey csi_key(const Parameters& p, char final_byte, std::size_t used) {
     }
 }
 
+bool is_sequence_final(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+LongSequence next_part(unsigned char byte, SequencePart& part) {
+    if (part != SequencePart::intermediates && byte >= 0x30 && byte <= 0x3F) {
+        part = SequencePart::parameters;
+        return LongSequence::goes_on;
+    }
+    // rxvt's Shift forms end in '$' after the parameters.
+    if (part == SequencePart::parameters && byte == '$') return LongSequence::ends;
+    if (byte >= 0x20 && byte <= 0x2F) {
+        part = SequencePart::intermediates;
+        return LongSequence::goes_on;
+    }
+    return is_sequence_final(byte) ? LongSequence::ends : LongSequence::cut_short;
+}
+
+// A sequence whose first kLongestSequence bytes have not ended it: passed
+// over to its final byte (or to the byte that cuts it short), one bell.
+DecodedKey long_sequence(std::string_view bytes, SequencePart part, bool complete) {
+    for (std::size_t i = kLongestSequence; i < bytes.size(); ++i) {
+        const LongSequence next = next_part(static_cast<unsigned char>(bytes[i]), part);
+        if (next == LongSequence::ends) return key(KeyName::bell, i + 1);
+        if (next == LongSequence::cut_short) return key(KeyName::bell, i);
+    }
+    if (complete) return key(KeyName::bell, bytes.size());
+    return DecodedKey{Decoding::long_sequence, Key{}, bytes.size(), part};
+}
+
 // ESC [ ...: parameter bytes, intermediate bytes, a final byte.
 DecodedKey decode_csi(std::string_view bytes, bool complete) {
+    if (bytes.size() >= kLongestSequence) {
+        SequencePart part = SequencePart::start;
+        std::size_t end = 2;
+        while (end < kLongestSequence && next_part(static_cast<unsigned char>(bytes[end]), part) == LongSequence::goes_on) {
+            ++end;
+        }
+        if (end == kLongestSequence) return long_sequence(bytes, part, complete);
+    }
     std::size_t i = 2;
     if (i < bytes.size() && bytes[i] == '[') {
         // The Linux console's F1..F5: ESC [ [ A..E.
@@ -125,10 +161,7 @@ DecodedKey decode_csi(std::string_view bytes, bool complete) {
         return csi_key(read_parameters(bytes.substr(params_start, params_end - params_start)), '$', i + 1);
     }
     while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
-    if (i >= bytes.size()) {
-        if (complete || bytes.size() >= kLongestSequence) return key(KeyName::bell, bytes.size());
-        return more();
-    }
+    if (i >= bytes.size()) return complete ? key(KeyName::bell, bytes.size()) : more();
     const auto final_byte = static_cast<unsigned char>(bytes[i]);
     if (final_byte < 0x40 || final_byte > 0x7E) return key(KeyName::bell, i);  // cut short
     return csi_key(read_parameters(bytes.substr(params_start, params_end - params_start)),
@@ -208,6 +241,8 @@ DecodedKey decode_escape(std::string_view bytes, bool complete) {
 }
 
 }  // namespace
+
+LongSequence long_sequence_byte(unsigned char byte, SequencePart& part) { return next_part(byte, part); }
 
 DecodedKey decode_key(std::string_view bytes, bool complete) {
     const auto first = static_cast<unsigned char>(bytes[0]);

@@ -34,15 +34,28 @@ bool read_byte(int timeout_ms) {
     if (g_keyboard.ended) return false;
     int byte = platform::terminal().read_key_byte(timeout_ms);
     while (byte == platform::kTerminalChanged) {
-        // Taken again after a stop, or resized: the screen follows, and the
-        // wait goes on.
-        screen_follow_terminal();
+        // Taken again after a stop, or resized: the change is taken here,
+        // whatever the screen is (or with none), the screen follows it, and
+        // the wait goes on.
+        screen_follow_terminal(platform::terminal().changes());
         byte = platform::terminal().read_key_byte(timeout_ms);
     }
     if (byte == platform::kEndOfKeys) g_keyboard.ended = true;
     if (byte < 0) return false;
     g_keyboard.bytes += static_cast<char>(byte);
     return true;
+}
+
+// The rest of a sequence longer than any key's, as it comes: each byte is
+// passed over until its final byte; one that cuts it short stays.
+void pass_over_long_sequence(SequencePart part) {
+    while (read_byte(kSequenceGap)) {
+        const auto byte = static_cast<unsigned char>(g_keyboard.bytes.back());
+        const LongSequence next = long_sequence_byte(byte, part);
+        if (next == LongSequence::cut_short) return;
+        g_keyboard.bytes.pop_back();
+        if (next == LongSequence::ends) return;
+    }
 }
 
 // The next key from the bytes read so far and those that follow them within
@@ -56,6 +69,10 @@ std::optional<Key> decode_next(int first_timeout_ms) {
             decoded = decode_key(g_keyboard.bytes, complete);
         }
         g_keyboard.bytes.erase(0, decoded.used);
+        if (decoded.status == Decoding::long_sequence) {
+            pass_over_long_sequence(decoded.part);
+            return named_key(KeyName::bell);
+        }
         if (decoded.status == Decoding::key) return decoded.key;
     }
 }

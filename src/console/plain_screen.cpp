@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "console/glyphs.hpp"
+#include "console/text_bytes.hpp"
 
 namespace korvel::console {
 namespace {
-
-constexpr int kTabStop = 8;
 
 void show_byte(ScreenModel& m, unsigned char byte, std::string& out) {
     if (m.column > m.columns) plain_line_end(m, out);
@@ -41,21 +40,26 @@ void plain_text(ScreenModel& m, std::string_view bytes, std::string& out) {
     if (!bytes.empty()) m.written = true;
     for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        switch (byte) {
-            case 7:
+        switch (text_byte(byte)) {
+            case TextByte::bell:
                 out += '\a';
                 break;
-            case 9:
+            case TextByte::tab:
                 do {
                     show_byte(m, ' ', out);
-                } while ((m.column - 1) % kTabStop != 0 && m.column <= m.columns);
+                } while (tab_goes_on(m.column, m.columns));
                 break;
-            case 10: case 13: case 12:
+            case TextByte::line_end:
+            case TextByte::clear_window:
                 plain_line_end(m, out);
                 break;
-            case 11: case 28: case 29: case 30: case 31:
+            case TextByte::window_home:
+            case TextByte::right:
+            case TextByte::left:
+            case TextByte::up:
+            case TextByte::down:
                 break;  // cursor moves: nothing on this terminal
-            default:
+            case TextByte::shown:
                 show_byte(m, byte, out);
         }
     }
@@ -65,19 +69,19 @@ void plain_direct(ScreenModel& m, std::string_view bytes, std::string& out) {
     if (!bytes.empty()) m.written = true;
     for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        switch (byte) {
-            case 7:
+        switch (direct_byte(byte)) {
+            case DirectByte::bell:
                 out += '\a';
                 break;
-            case 13:
+            case DirectByte::carriage_return:
                 out += '\r';
                 m.column = 1;
                 break;
-            case 10:
+            case DirectByte::line_feed:
                 out += '\n';
                 if (m.row < window_bottom(m)) ++m.row;
                 break;
-            default:
+            case DirectByte::shown:
                 show_byte(m, byte, out);
         }
     }
@@ -92,23 +96,41 @@ void plain_answer_begin(ScreenState& s, std::string&) {
 
 void plain_answer_show(ScreenState& s, std::string_view prompt, const AnswerLine& before, const AnswerLine& line,
                        std::string& out) {
-    if (only_appended(before, line, s.answer.cursor)) {
+    const int width = s.model.columns;
+    const int prompt_cells = static_cast<int>(prompt.size());
+    const bool appended = only_appended(before, line, s.answer.cursor);
+    if (appended) {
         move_within(line, before.length, line.length, out);
-    } else {
-        const int cells = static_cast<int>(prompt.size()) + std::max(line.length, s.answer.shown);
-        out += cells < s.model.columns ? "\r" : "\r\n";
+    } else if (prompt_cells + std::max(line.length, s.answer.shown) < width) {
+        // One row: drawn again after a CR, Backspace bytes back to the cursor.
+        out += '\r';
         for (char c : prompt) append_glyph(out, static_cast<unsigned char>(c));
         move_within(line, 0, line.length, out);
         const int blanks = std::max(0, s.answer.shown - line.length);
         out.append(static_cast<std::size_t>(blanks), ' ');
         out.append(static_cast<std::size_t>(blanks), '\b');
         move_within(line, line.length, line.cursor, out);
-        s.answer.anchor_column = static_cast<int>(prompt.size()) + 1;
+    } else {
+        // Backspace does not cross a wrap on every terminal: the prompt and
+        // the whole line on a fresh row and, with the cursor inside the
+        // line, a new copy of the cursor's row up to the cursor under it.
+        out += "\r\n";
+        for (char c : prompt) append_glyph(out, static_cast<unsigned char>(c));
+        move_within(line, 0, line.length, out);
+        if (line.cursor < line.length) {
+            out += "\r\n";
+            const int at = prompt_cells + line.cursor;
+            for (int i = at / width * width; i < at; ++i) {
+                append_glyph(out, i < prompt_cells ? static_cast<unsigned char>(prompt[static_cast<std::size_t>(i)])
+                                                   : line.bytes[i - prompt_cells]);
+            }
+        }
     }
+    if (!appended) s.answer.anchor_column = prompt_cells + 1;
     s.answer.shown = line.length;
     s.answer.cursor = line.cursor;
     const int offset = s.answer.anchor_column - 1 + line.cursor;
-    s.model.column = offset % s.model.columns + 1;
+    s.model.column = offset % width + 1;
 }
 
 void plain_answer_finish(ScreenState& s, std::string_view prompt, const AnswerLine& before, const AnswerLine& line,
@@ -122,12 +144,8 @@ void plain_answer_finish(ScreenState& s, std::string_view prompt, const AnswerLi
 }
 
 void plain_closing(const ScreenState& s, std::string& out) {
-    ScreenModel m = s.model;
-    if (s.answer.active) {
-        // The rest of the line after the cursor is passed over.
-        m.column = 0;
-    }
-    if (m.written && m.column != 1) out += "\r\n";
+    // Inside the answer line the rest of it after the cursor is passed over.
+    if (s.model.written && (s.answer.active || s.model.column != 1)) out += "\r\n";
 }
 
 }  // namespace korvel::console

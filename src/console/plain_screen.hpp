@@ -1,10 +1,13 @@
 #pragma once
 // The screen of a terminal that cannot address the cursor (TERM unset, empty
 // or "dumb"): no control sequences at all. Text goes out as plain bytes with
-// CR LF line ends; the answer line is echoed as typed, and an edit draws the
-// prompt and the line again after a CR (CR LF when they take more than one
-// row), Backspace bytes bringing the cursor back to its byte. The model
-// keeps counting the cursor's column as on any screen.
+// CR LF line ends; the answer line is echoed as typed. An edit of a line
+// that fits in one row draws the prompt and the line again after a CR,
+// Backspace bytes bringing the cursor back to its byte; a longer one, since
+// Backspace cannot cross a wrap on every terminal, draws them on a fresh row
+// and, with the cursor inside the line, a copy of the cursor's row up to the
+// cursor below them. The model keeps counting the cursor's column as on any
+// screen.
 
 #include <string>
 #include <string_view>

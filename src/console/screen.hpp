@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/answer_line.hpp"
+#include "platform/terminal.hpp"
 
 namespace korvel::console {
 
@@ -37,7 +38,8 @@ void screen_function_line(bool shown);
 bool screen_function_line_shown();
 
 // Takes up what happened to the terminal from outside (a stop and continue,
-// a resize): the keyboard calls it when a change interrupts its wait.
-void screen_follow_terminal();
+// a resize), already taken from the terminal by the caller: the keyboard
+// calls it when a change interrupts its wait. Any screen, or none.
+void screen_follow_terminal(const platform::TerminalChanges& changes);
 
 }  // namespace korvel::console

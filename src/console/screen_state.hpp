@@ -1,6 +1,8 @@
 #pragma once
 // Everything the console screen keeps between two operations.
 
+#include <string>
+
 #include "console/screen_model.hpp"
 
 namespace korvel::console {
@@ -22,6 +24,7 @@ struct ScreenState {
     CursorShape shape = CursorShape::terminal_default;
     bool function_line = false;  // shown on the bottom row
     bool plain = false;          // the terminal cannot address the cursor
+    std::string prompt;          // what stands before the answer line (its prompt)
 };
 
 }  // namespace korvel::console

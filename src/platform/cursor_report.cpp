@@ -19,7 +19,24 @@ bool read_number(std::string_view bytes, std::size_t& i, int& value) {
     return i > first;
 }
 
+std::size_t skip_digits(std::string_view bytes, std::size_t i) {
+    while (i < bytes.size() && is_digit(bytes[i])) ++i;
+    return i;
+}
+
 }  // namespace
+
+bool cursor_report_begun(std::string_view bytes) {
+    const std::size_t start = bytes.rfind('\x1b');
+    if (start == std::string_view::npos) return false;
+    std::size_t i = start + 1;
+    if (i == bytes.size()) return true;
+    if (bytes[i] != '[') return false;
+    i = skip_digits(bytes, i + 1);
+    if (i == bytes.size()) return true;
+    if (bytes[i] != ';' || i == start + 2) return false;
+    return skip_digits(bytes, i + 1) == bytes.size();
+}
 
 CursorReportFind find_cursor_report(std::string_view bytes) {
     for (std::size_t start = 0; start + 1 < bytes.size(); ++start) {

@@ -19,4 +19,8 @@ struct CursorReportFind {
 
 CursorReportFind find_cursor_report(std::string_view bytes);
 
+// Whether the bytes end in the first part of a report (ESC, ESC [, ESC [
+// row, ESC [ row ;, ESC [ row ; column): its rest is still on its way.
+bool cursor_report_begun(std::string_view bytes);
+
 }  // namespace korvel::platform

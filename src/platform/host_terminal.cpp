@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kCursorReportWait = 200;   // ms: the layout waits this long
 constexpr int kLateReportWait = 1500;    // ms after the question: the end waits this long
+constexpr int kReportTailWait = 100;     // ms for each further part of a report begun
 constexpr std::size_t kLongestReport = 16;
 constexpr std::string_view kAskCursor = "\x1b[6n";
 
@@ -78,6 +79,32 @@ Ready wait_readable(int fd, int timeout_ms, bool with_changes) {
 
 bool readable(int fd, int timeout_ms) { return wait_readable(fd, timeout_ms, false) == Ready::input; }
 
+// Reads from fd into `so_far` until the cursor report is among the bytes or
+// the deadline has passed. What has arrived by the deadline is read all the
+// same, and a report begun by then is read to its end.
+CursorReportFind read_until_report(int fd, Clock::time_point deadline, std::string& so_far) {
+    for (;;) {
+        const CursorReportFind report = find_cursor_report(so_far);
+        if (report.found) return report;
+        int wait = milliseconds_left(deadline);
+        if (wait == 0 && cursor_report_begun(so_far)) wait = kReportTailWait;
+        if (!readable(fd, wait)) return report;
+        char chunk[64];
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return report;
+        so_far.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+// The modes of a screen that is not the keyboard's terminal while korvel
+// draws on it: no echo, so that keys typed meanwhile wait, unshown, for
+// whatever reads the terminal next.
+termios screen_mode(termios modes) {
+    modes.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    return modes;
+}
+
 void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t put = ::write(fd, bytes.data(), bytes.size());
@@ -117,7 +144,7 @@ public:
         {
             const RunSignalsHeld held;
             keep_modes(ModesSlot::keys, kStdinFd, found);
-            keep_key_mode(keys);
+            keep_run_mode(ModesSlot::keys, keys);
         }
         ::tcsetattr(kStdinFd, TCSANOW, &keys);
         keys_fd_ = kStdinFd;
@@ -136,8 +163,11 @@ public:
             screen_owned_ = true;
         }
         quick_fd_ = open_nonblocking_twin(screen_fd_);
-        const RunSignalsHeld held;
-        keep_screen(screen_fd_, quick_fd_);
+        {
+            const RunSignalsHeld held;
+            keep_screen(screen_fd_, quick_fd_);
+        }
+        if (keys_fd_ < 0 || !same_terminal(keys_fd_, screen_fd_)) quiet_screen();
         return true;
     }
 
@@ -204,13 +234,13 @@ public:
         {
             const RunSignalsHeld held;
             await_late_report();
+            // Given back while echo is still off, so that they show once,
+            // when the shell reads them.
+            if (give_back_fd >= 0 && terminal_in_foreground(give_back_fd)) put_into_input(give_back_fd, give_back_);
+            give_back_.clear();
             put_back_terminal();
             keep_screen(-1, -1);
-            forget_modes(ModesSlot::keys);
-            forget_modes(ModesSlot::brief);
         }
-        if (give_back_fd >= 0) put_into_input(give_back_fd, give_back_);
-        give_back_.clear();
         if (report_fd_owned_) ::close(report_fd_);
         report_fd_ = -1;
         report_fd_owned_ = false;
@@ -226,6 +256,19 @@ public:
 private:
     static constexpr int kStdinFd = 0;
     static constexpr int kStdoutFd = 1;
+
+    // A screen that is not the keyboard's: its echo off for the run, from
+    // the foreground only (in the background its modes are the shell's; a
+    // continue in the foreground sets them).
+    void quiet_screen() {
+        termios found{};
+        if (::tcgetattr(screen_fd_, &found) != 0) return;
+        const termios quiet = screen_mode(found);
+        const RunSignalsHeld held;
+        keep_modes(ModesSlot::screen, screen_fd_, found);
+        keep_run_mode(ModesSlot::screen, quiet);
+        if (terminal_in_foreground(screen_fd_)) ::tcsetattr(screen_fd_, TCSANOW, &quiet);
+    }
 
     // Keys typed before the run went through the modes found at start; when
     // those turned CR into NL, an Enter typed then arrives as NL.
@@ -269,20 +312,11 @@ private:
         asked_at_ = Clock::now();
         const Clock::time_point deadline = asked_at_ + std::chrono::milliseconds(kCursorReportWait);
         std::string read_so_far;
-        for (;;) {
-            const CursorReportFind report = find_cursor_report(read_so_far);
-            if (report.found) {
-                read_so_far.erase(report.start, report.length);
-                (keep ? kept_ : give_back_) += read_so_far;
-                return report.place;
-            }
-            const int left = milliseconds_left(deadline);
-            if (left == 0 || !readable(fd, left)) break;
-            char chunk[64];
-            const ssize_t got = ::read(fd, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            read_so_far.append(chunk, static_cast<std::size_t>(got));
+        const CursorReportFind report = read_until_report(fd, deadline, read_so_far);
+        if (report.found) {
+            read_so_far.erase(report.start, report.length);
+            (keep ? kept_ : give_back_) += read_so_far;
+            return report.place;
         }
         // What came may be the report's first part: it is read again at
         // the end, with the rest.
@@ -324,6 +358,7 @@ private:
                 {
                     const RunSignalsHeld held;
                     keep_modes(ModesSlot::brief, fd, found);
+                    keep_run_mode(ModesSlot::brief, quiet);
                 }
                 ::tcsetattr(fd, TCSANOW, &quiet);
                 place = ask_cursor(fd, false);
@@ -347,20 +382,8 @@ private:
         const Clock::time_point deadline = asked_at_ + std::chrono::milliseconds(kLateReportWait);
         std::string read_so_far = late_start_;
         late_start_.clear();
-        for (;;) {
-            const CursorReportFind report = find_cursor_report(read_so_far);
-            if (report.found) {
-                read_so_far.erase(report.start, report.length);
-                break;
-            }
-            const int left = milliseconds_left(deadline);
-            if (left == 0 || !readable(report_fd_, left)) break;
-            char chunk[64];
-            const ssize_t got = ::read(report_fd_, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            read_so_far.append(chunk, static_cast<std::size_t>(got));
-        }
+        const CursorReportFind report = read_until_report(report_fd_, deadline, read_so_far);
+        if (report.found) read_so_far.erase(report.start, report.length);
         give_back_ += read_so_far;
         report_pending_ = false;
     }

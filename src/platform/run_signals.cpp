@@ -29,7 +29,6 @@ constexpr int kEndings[] = {SIGHUP,  SIGQUIT,   SIGABRT, SIGUSR1, SIGUSR2, SIGAL
 constexpr int kLargestSignal = 65;
 
 struct sigaction g_previous[kLargestSignal + 1];
-bool g_replaced[kLargestSignal + 1] = {};
 bool g_caught = false;
 volatile sig_atomic_t g_ending = 0;
 volatile sig_atomic_t g_continued = 0;
@@ -89,13 +88,17 @@ void on_ending_signal(int signal_number, siginfo_t* info, void*) {
 
 void on_stop_signal(int signal_number);
 
-void install_stop_handler(int signal_number) {
-    struct sigaction action {};
+void stop_action(struct sigaction& action) {
     action.sa_handler = &on_stop_signal;
     sigemptyset(&action.sa_mask);
     add_held(action.sa_mask, false);
     sigdelset(&action.sa_mask, SIGCONT);
     action.sa_flags = SA_RESTART;
+}
+
+void install_stop_handler(int signal_number) {
+    struct sigaction action {};
+    stop_action(action);
     ::sigaction(signal_number, &action, nullptr);
 }
 
@@ -132,35 +135,36 @@ void on_resize(int) {
     errno = saved_errno;
 }
 
-// Keeps the action found at start; false when it was "ignore".
-bool take_over(int signal_number) {
-    if (signal_number > kLargestSignal) return false;
-    ::sigaction(signal_number, nullptr, &g_previous[signal_number]);
-    if (g_previous[signal_number].sa_handler == SIG_IGN && (g_previous[signal_number].sa_flags & SA_SIGINFO) == 0) {
-        return false;
-    }
-    g_replaced[signal_number] = true;
-    return true;
+bool is_ignore(const struct sigaction& action) {
+    return action.sa_handler == SIG_IGN && (action.sa_flags & SA_SIGINFO) == 0;
 }
 
-void catch_ending(int signal_number) {
-    if (!take_over(signal_number)) return;
+// Sets the signal's action in one call, keeping the one found at start; an
+// action found to be "ignore" is put back at once (the signals are blocked
+// meanwhile, and a signal ignored again is discarded).
+void take_over(int signal_number, const struct sigaction& action) {
+    if (signal_number > kLargestSignal) return;
+    struct sigaction& found = g_previous[signal_number];
+    if (::sigaction(signal_number, &action, &found) != 0) return;
+    if (is_ignore(found) && !is_ignore(action)) ::sigaction(signal_number, &found, nullptr);
+}
+
+struct sigaction ending_action() {
     struct sigaction action {};
     action.sa_sigaction = &on_ending_signal;
     sigemptyset(&action.sa_mask);
     add_held(action.sa_mask, true);
     action.sa_flags = SA_SIGINFO | SA_RESTART;
-    ::sigaction(signal_number, &action, nullptr);
+    return action;
 }
 
-void catch_with(int signal_number, void (*handler)(int)) {
-    if (!take_over(signal_number)) return;
+struct sigaction change_action(void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     add_held(action.sa_mask, false);
     action.sa_flags = SA_RESTART;
-    ::sigaction(signal_number, &action, nullptr);
+    return action;
 }
 
 void open_change_pipe() {
@@ -183,28 +187,36 @@ void catch_run_signals() {
     g_ending = 0;
     g_continued = 0;
     g_resized = 0;
-    for (int n : kIgnored) {
-        if (take_over(n)) set_action(n, SIG_IGN);
-    }
-    for (int n : kEndings) catch_ending(n);
-    for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) catch_ending(n);
-    for (int n : kStops) {
-        if (take_over(n)) install_stop_handler(n);
-    }
-    catch_with(SIGCONT, &on_continue);
-    catch_with(SIGWINCH, &on_resize);
+    // Held off while the actions change, so that none comes under an action
+    // that is about to be put back.
+    sigset_t all;
+    sigemptyset(&all);
+    add_held(all, false);
+    sigaddset(&all, SIGCONT);
+    for (int n : kIgnored) sigaddset(&all, n);
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &all, &before);
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int n : kIgnored) take_over(n, ignore);
+    const struct sigaction ending = ending_action();
+    for (int n : kEndings) take_over(n, ending);
+    for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) take_over(n, ending);
+    struct sigaction stop {};
+    stop_action(stop);
+    for (int n : kStops) take_over(n, stop);
+    take_over(SIGCONT, change_action(&on_continue));
+    take_over(SIGWINCH, change_action(&on_resize));
     g_caught = true;
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void release_run_signals() {
-    if (!g_caught) return;
-    for (int n = 1; n <= kLargestSignal; ++n) {
-        if (!g_replaced[n]) continue;
-        ::sigaction(n, &g_previous[n], nullptr);
-        g_replaced[n] = false;
-    }
-    g_caught = false;
-}
+// The actions stay to the end of the process: once the terminal has been put
+// back they have nothing left to restore, and each one then ends or stops the
+// process as the signal's default would (INT, PIPE and XFSZ stay ignored).
+void release_run_signals() {}
 
 RunSignalsHeld::RunSignalsHeld() {
     sigset_t held;

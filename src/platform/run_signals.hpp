@@ -1,6 +1,7 @@
 #pragma once
-// The signals of a run, installed at its start for the whole run (whatever
-// the console sides) and put back at its end:
+// The signals of a run, installed once at its start (whatever the console
+// sides), each with one call, and left in place to the end of the process
+// (once the terminal is put back they have nothing left to restore):
 //  - INT, PIPE and XFSZ are ignored (the interrupt key is a key of the
 //    prompt, a closed output pipe and a file past the size limit give errors
 //    of the calls that meet them);
@@ -19,6 +20,7 @@
 namespace korvel::platform {
 
 void catch_run_signals();
+// The end of the run: nothing to undo (see above).
 void release_run_signals();
 
 // Holds off the signals above (not the faults) while the main flow changes

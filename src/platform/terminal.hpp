@@ -23,6 +23,15 @@ inline constexpr int kEndOfKeys = -2;    // the terminal is gone
 inline constexpr int kTerminalChanged = -3;  // see changes()
 
 // What happened to the terminal from outside since it was last asked.
+//
+// The rule for changes: a change (a stop and continue, a resize) stays
+// pending from the moment it happens until changes() takes it, and while it
+// is pending read_key_byte gives kTerminalChanged at once, however often it
+// is called. So whoever meets kTerminalChanged takes the changes itself,
+// with changes(), whatever kind of screen there is (one that addresses the
+// cursor, a plain one, or none at all), and then hands them to the screen;
+// no screen can leave a change pending. The screen also takes them before
+// each of its operations, so a change is followed before the next output.
 struct TerminalChanges {
     bool continued = false;  // korvel was stopped and has the terminal again
     bool resized = false;    // the window has a new size
@@ -38,7 +47,9 @@ struct Terminal {
     virtual bool open_keys() = 0;
 
     // Screen: standard output's terminal when `stdout_console`, otherwise the
-    // controlling terminal. False when there is none.
+    // controlling terminal. False when there is none. A screen that is not
+    // the keys' terminal has its echo off until restore(), so that keys
+    // typed meanwhile wait, unshown, for whatever reads it next.
     virtual bool open_screen(bool stdout_console) = 0;
 
     // Rows and columns of the screen.
@@ -49,7 +60,7 @@ struct Terminal {
     virtual bool addresses_cursor() = 0;
 
     // The changes since the last call (a stop and continue, a resize),
-    // cleared.
+    // cleared: the only way to take a pending change (see above).
     virtual TerminalChanges changes() = 0;
 
     // Asks the terminal where its cursor stands and waits about 200 ms for
@@ -79,8 +90,10 @@ struct Terminal {
     // Waits the given time, doing nothing.
     virtual void pause_ms(int ms) = 0;
 
-    // Sends the restore bytes and puts back the modes and signal actions
-    // found at start. Safe to call more than once.
+    // Reads a cursor report still on its way, gives back the keys to give
+    // back (while echo is still off), sends the restore bytes and puts back
+    // the modes found at start; from the terminal's foreground only. Safe to
+    // call more than once.
     virtual void restore() = 0;
 };
 

@@ -11,7 +11,7 @@
 namespace korvel::platform {
 namespace {
 
-constexpr int kSlots = 2;
+constexpr int kSlots = 3;
 constexpr std::size_t kLongestRestore = 512;
 // A screen that takes nothing for this long is given up.
 constexpr int kWriteAttempts = 25;
@@ -20,11 +20,11 @@ constexpr long kWriteRetryNanoseconds = 10L * 1000 * 1000;
 struct SavedModes {
     volatile sig_atomic_t fd = -1;
     termios modes{};
+    volatile sig_atomic_t run_mode_kept = 0;
+    termios run_mode{};
 };
 
 SavedModes g_saved[kSlots];
-termios g_key_mode{};
-volatile sig_atomic_t g_key_mode_kept = 0;
 volatile sig_atomic_t g_screen_fd = -1;
 volatile sig_atomic_t g_screen_nonblocking_fd = -1;
 
@@ -64,16 +64,18 @@ void send_restore_bytes() {
 }
 
 // The short-lived modes were taken last, so they go back first.
-void put_back_modes(bool forget) {
+void put_back_modes() {
     for (int slot = kSlots - 1; slot >= 0; --slot) {
         const int fd = g_saved[slot].fd;
-        if (fd < 0) continue;
-        ::tcsetattr(fd, TCSANOW, &g_saved[slot].modes);
-        if (forget) g_saved[slot].fd = -1;
+        if (fd >= 0) ::tcsetattr(fd, TCSANOW, &g_saved[slot].modes);
     }
 }
 
-bool in_foreground(int fd) { return fd >= 0 && ::tcgetpgrp(fd) == ::getpgrp(); }
+// The terminal whose foreground decides: the keyboard's, else the screen's.
+int deciding_fd() {
+    const int keys = g_saved[static_cast<int>(ModesSlot::keys)].fd;
+    return keys >= 0 ? static_cast<int>(keys) : static_cast<int>(g_screen_fd);
+}
 
 }  // namespace
 
@@ -87,17 +89,21 @@ void keep_modes(ModesSlot slot, int fd, const termios& modes) {
 }
 
 void forget_modes(ModesSlot slot) {
-    g_saved[static_cast<int>(slot)].fd = -1;
-    if (slot == ModesSlot::keys) g_key_mode_kept = 0;
+    SavedModes& saved = g_saved[static_cast<int>(slot)];
+    saved.fd = -1;
+    saved.run_mode_kept = 0;
 }
 
-void keep_key_mode(const termios& modes) {
-    g_key_mode_kept = 0;
+void keep_run_mode(ModesSlot slot, const termios& modes) {
+    SavedModes& saved = g_saved[static_cast<int>(slot)];
+    saved.run_mode_kept = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_key_mode = modes;
+    saved.run_mode = modes;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_key_mode_kept = 1;
+    saved.run_mode_kept = 1;
 }
+
+bool terminal_in_foreground(int fd) { return fd >= 0 && ::tcgetpgrp(fd) == ::getpgrp(); }
 
 void keep_screen(int fd, int nonblocking_fd) {
     g_screen_fd = -1;
@@ -117,30 +123,37 @@ void keep_restore_bytes(std::string_view bytes) {
 }
 
 void put_back_terminal() {
-    send_restore_bytes();
+    if (terminal_in_foreground(deciding_fd())) {
+        const int screen = g_screen_fd;
+        if (screen >= 0) {
+            // TCOON alone starts only output that TCOOFF stopped: the pair
+            // starts it whatever stopped it.
+            ::tcflow(screen, TCOOFF);
+            ::tcflow(screen, TCOON);
+        }
+        send_restore_bytes();
+        put_back_modes();
+    }
     g_restore_length[0] = 0;
     g_restore_length[1] = 0;
-    put_back_modes(true);
-    g_key_mode_kept = 0;
+    for (int slot = 0; slot < kSlots; ++slot) forget_modes(static_cast<ModesSlot>(slot));
 }
 
 void put_back_terminal_for_stop() {
     // Stopped in the background (a read or a mode change there): the
     // terminal is the shell's, not korvel's, to set.
-    const int keys = g_saved[static_cast<int>(ModesSlot::keys)].fd;
-    if (!in_foreground(keys >= 0 ? static_cast<int>(keys) : static_cast<int>(g_screen_fd))) return;
+    if (!terminal_in_foreground(deciding_fd())) return;
     send_restore_bytes();
-    put_back_modes(false);
+    put_back_modes();
 }
 
 bool take_terminal_again() {
-    const int keys = g_saved[static_cast<int>(ModesSlot::keys)].fd;
-    if (keys >= 0) {
-        if (!in_foreground(keys)) return false;
-        if (g_key_mode_kept != 0) ::tcsetattr(keys, TCSANOW, &g_key_mode);
-        return true;
+    if (!terminal_in_foreground(deciding_fd())) return false;
+    for (const SavedModes& saved : g_saved) {
+        const int fd = saved.fd;
+        if (fd >= 0 && saved.run_mode_kept != 0) ::tcsetattr(fd, TCSANOW, &saved.run_mode);
     }
-    return in_foreground(g_screen_fd);
+    return true;
 }
 
 }  // namespace korvel::platform

@@ -13,16 +13,18 @@
 
 namespace korvel::platform {
 
-// Slots for saved modes: the keyboard's for the whole run, and a short-lived
-// one while the cursor position is asked on a terminal that is not the
-// keyboard's.
-enum class ModesSlot { keys = 0, brief = 1 };
+// Slots for saved modes, put back in the reverse order: the keyboard's for
+// the whole run, the screen's when it is not the keyboard's terminal (its
+// echo off for the whole run), and a short-lived one while the cursor
+// position is asked on a terminal that is not the keyboard's.
+enum class ModesSlot { keys = 0, screen = 1, brief = 2 };
 
 void keep_modes(ModesSlot slot, int fd, const termios& modes);
 void forget_modes(ModesSlot slot);
 
-// The keyboard's modes while korvel has it, taken again after a stop.
-void keep_key_mode(const termios& modes);
+// The modes of a slot's terminal while korvel has it, taken again after a
+// stop (the keyboard's key mode, the screen's echo off).
+void keep_run_mode(ModesSlot slot, const termios& modes);
 
 // The screen: the descriptor the run writes to and, when it could be opened,
 // one of the same terminal that does not wait (-1: none). -1, -1 forgets it.
@@ -31,16 +33,23 @@ void keep_screen(int fd, int nonblocking_fd);
 void keep_restore_bytes(std::string_view bytes);
 
 // Sends the restore bytes to the screen, then puts back every saved mode;
-// afterwards nothing is kept. Safe inside a signal handler.
+// afterwards nothing is kept. Only from the terminal's foreground: in the
+// background the terminal is the shell's, and its modes and screen are left
+// as they are. Output stopped by XOFF (Ctrl+S) is started again first, so
+// that the restore bytes reach the screen. Safe inside a signal handler.
 void put_back_terminal();
 
 // The same for a stop: everything stays kept, so that the run can take the
 // terminal again when it goes on. Safe inside a signal handler.
 void put_back_terminal_for_stop();
 
-// After a stop: the key mode again, when korvel's process group is the
+// After a stop: the run's modes again, when korvel's process group is the
 // terminal's foreground group. True when the screen (or the keyboard) is
 // korvel's again. Safe inside a signal handler.
 bool take_terminal_again();
+
+// Whether korvel's process group is the foreground group of fd's terminal.
+// Safe inside a signal handler.
+bool terminal_in_foreground(int fd);
 
 }  // namespace korvel::platform

@@ -126,13 +126,56 @@ TEST(ScreenClosing, PutsTheTerminalBackFromEveryState) {
         {"nothing shown: the cursor where it was found", untouched, "\x18\x1b[r\x1b[10;4H"},
         {"at the start of a row", at_line_start, "\x18\x1b[r\x1b[4;1H"},
         {"in the middle of a row, with the function-key line and the insert shape", mid_row,
-         "\x18\x1b[10;1H\x1b[2K\x1b[5;1H\x1b[r\x1b[5;1H\x1b[0 q"},
-        {"while an answer is read: after its end", answering, "\x18\x1b[5;1H\x1b[r\x1b[5;1H\x1b[0 q"},
+         "\x18\x1b[10;1H\x1b[2K\x1b[r\x1b[5;1H\x1b[0 q"},
+        {"while an answer is read: after its end", answering, "\x18\x1b[r\x1b[5;1H\x1b[0 q"},
     };
     for (const Case& c : cases) {
         std::string out;
         closing_text(c.state, out);
         EXPECT_EQ(out, c.closing) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace korvel::console
+
+#include "console/plain_screen.hpp"
+
+namespace korvel::console {
+namespace {
+
+TEST(PlainScreen, AnEditNeverMovesBackAcrossAWrappedRow) {
+    struct Case {
+        const char* what;
+        std::string before;  // as shown, the terminal's cursor at its end
+        std::string text;
+        int cursor;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"typed at the end: echoed", "ab", "abc", 3, "c"},
+        {"one row: CR, the row again, Backspace to the cursor", "abc", "abX", 1, "\rP>abX\b\b"},
+        {"one row, shorter: the rest blanked", "abc", "a", 1, "\rP>a  \b\b"},
+        {"past the row, the cursor at the end: on a fresh row", "abcdefgh", "abcdefghi", 9, "i"},
+        {"past the row: a fresh row and a copy of the cursor's row up to it", "abcdefghi", "abcdefghi", 2,
+         "\r\nP>abcdefghi\r\nP>ab"},
+        {"the cursor on the second row", "abcdefghi", "abcdefghi", 8, "\r\nP>abcdefghi\r\ngh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenState s;
+        s.model = make_screen_model(10, 8, 0, 0);
+        std::string out;
+        plain_text(s.model, "P>", out);
+        plain_answer_begin(s, out);
+        AnswerLine shown = line_of(c.before, static_cast<int>(c.before.size()));
+        out.clear();
+        plain_answer_show(s, "P>", AnswerLine{}, shown, out);
+        EXPECT_EQ(out, c.before);
+        out.clear();
+        plain_answer_show(s, "P>", shown, line_of(c.text, c.cursor), out);
+        EXPECT_EQ(out, c.sent);
+        EXPECT_EQ(s.model.column, (2 + c.cursor) % 8 + 1);
     }
 }
 

@@ -129,3 +129,84 @@ TEST(ScreenModel, DirectOutputMovesAsATeletype) {
 
 }  // namespace
 }  // namespace korvel::console
+
+namespace korvel::console {
+namespace {
+
+std::string row_cells(const ScreenModel& m, int row) {
+    std::string text;
+    for (int column = 1; column <= m.columns; ++column) text += static_cast<char>(model_cell(m, row, column));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+TEST(ScreenModelCells, TheWindowIsKeptAsShownAndDrawnAgainFromIt) {
+    ScreenModel m = small(8, 1);
+    std::string out;
+    model_text(m, "one", out);
+    model_line_end(m, out);
+    model_text(m, "two", out);
+    EXPECT_EQ(row_cells(m, 8), "one");
+    EXPECT_EQ(row_cells(m, 9), "two");
+    model_line_end(m, out);  // the window scrolls
+    EXPECT_EQ(row_cells(m, 7), "one");
+    EXPECT_EQ(row_cells(m, 8), "two");
+    EXPECT_EQ(row_cells(m, 9), "");
+
+    out.clear();
+    model_redraw(m, true, out);
+    EXPECT_NE(out.find("\x1b[7;1H\x1b[2Kone\x1b[8;1H\x1b[2Ktwo\x1b[9;1H\x1b[2K"), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("\x1b[9;1H"), out.size() - 6);  // the cursor back in its place
+}
+
+TEST(ScreenModelCells, RowsAboveTheStartAreLeftAsTheTerminalHasThem) {
+    ScreenModel m = small(5, 1);
+    std::string out;
+    model_text(m, "korvel", out);
+    out.clear();
+    model_redraw(m, false, out);  // after a resize: only korvel's rows
+    EXPECT_EQ(out.find("\x1b[4;1H"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[5;1H\x1b[2Kkorvel"), std::string::npos) << out;
+    out.clear();
+    model_redraw(m, true, out);  // after a stop: every row, those blank
+    EXPECT_NE(out.find("\x1b[1;1H\x1b[2K\x1b[2;1H"), std::string::npos) << out;
+}
+
+TEST(ScreenModelCells, AShrinkTakesTheRowsAboveTheCursorUpOutOfView) {
+    struct Case {
+        const char* what;
+        int rows;
+        int gone;
+        int cursor_row;
+    };
+    for (const Case c : {Case{"the cursor's row still in the window", 9, 0, 7}, Case{"four rows too low", 4, 4, 3},
+                         Case{"grown", 20, 0, 7}}) {
+        SCOPED_TRACE(c.what);
+        ScreenModel m = small(6, 1);
+        std::string out;
+        model_text(m, "above", out);
+        model_line_end(m, out);
+        model_text(m, "prompt", out);
+        EXPECT_EQ(model_resize(m, c.rows, 20), c.gone);
+        EXPECT_EQ(m.row, c.cursor_row);
+        EXPECT_EQ(row_cells(m, c.cursor_row), "prompt");
+        EXPECT_EQ(row_cells(m, c.cursor_row - 1), "above");
+    }
+}
+
+TEST(ScreenModelCells, AWindowOfOneRowHasNoScrollRegionAndIsDrawnAgainToScroll) {
+    ScreenModel m = make_screen_model(2, 20, 1, 1);
+    std::string out;
+    model_start(m, out);
+    EXPECT_EQ(out, "\x1b[1;1H");
+    model_text(m, "first", out);
+    out.clear();
+    model_line_end(m, out);
+    EXPECT_EQ(out, "\x1b[1;1H\x1b[2K\x1b[1;1H");
+    EXPECT_EQ(m.row, 1);
+    EXPECT_EQ(row_cells(m, 1), "");
+    EXPECT_EQ(out.find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvel::console

@@ -57,7 +57,7 @@ TEST(TerminalSignals, TermEndsKorvelWhileTheTerminalsOutputIsStopped) {
     // Standard input from a FIFO: the terminal keeps its flow control, so
     // Ctrl+S stops its output.
     ASSERT_EQ(::mkfifo(dir.file("answer").c_str(), 0600), 0);
-    TerminalRunOptions options = refusal_run();
+    TerminalRunOptions options = refusal_run(kScrollAfter);
     options.stdin_file = "answer";
     TerminalRun run(dir.path(), options);
     const int answer = open_fifo_when_read(dir.file("answer"));
@@ -72,10 +72,9 @@ TEST(TerminalSignals, TermEndsKorvelWhileTheTerminalsOutputIsStopped) {
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent_at);
     RecordProperty("milliseconds_to_end", static_cast<int>(took.count()));
     EXPECT_EQ(run.stty_after(), run.stty_before());
-    // The screen's own bytes were given up; once the output goes on again,
-    // the shell does.
-    run.keys({"C-q"});
-    EXPECT_TRUE(run.wait_for_text("$")) << run.describe();
+    // The output was started again for the screen's own bytes: the whole
+    // screen scrolls again, the shell's mark on the bottom row.
+    EXPECT_TRUE(run.wait_for_row(25, "$", CursorAt{25, 3})) << run.describe();
     ::close(answer);
 }
 

@@ -37,5 +37,19 @@ TEST(CursorReport, FoundAmongKeysTypedAheadOrNotAtAll) {
     }
 }
 
+TEST(CursorReport, AReportCutShortIsSeenAsBegun) {
+    struct Case {
+        std::string bytes;
+        bool begun;
+    };
+    const Case cases[] = {
+        {"\x1b", true},        {"\x1b[", true},      {"\x1b[12", true},   {"\x1b[12;", true},
+        {"\x1b[12;4", true},   {"ab\x1b[1;", true},   {"\x1b[12;40R", false}, {"\x1b[;", false},
+        {"\x1b[1;2;", false},  {"\x1bO", false},      {"abc", false},        {"", false},
+        {"\x1b[12;40R\x1b[", true},  // a second one begun after the first
+    };
+    for (const Case& c : cases) EXPECT_EQ(cursor_report_begun(c.bytes), c.begun) << c.bytes.substr(1);
+}
+
 }  // namespace
 }  // namespace korvel::platform

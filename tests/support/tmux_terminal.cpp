@@ -19,17 +19,7 @@ namespace {
 constexpr auto kPollEvery = std::chrono::milliseconds(20);
 constexpr auto kPressEvery = std::chrono::milliseconds(250);
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
+std::string quoted(const std::string& text) { return shell_quoted(text); }
 
 // Runs a command with its standard output captured.
 std::string run_captured(const std::vector<std::string>& argv) {
@@ -137,8 +127,12 @@ TerminalRun::TerminalRun(const std::string& dir, TerminalRunOptions options) : s
         (options.job_control ? "set -m\n" : "") + korvel_line +
         "status=$?\n" +
         (options.job_control
-             ? "case $status in 148|149|150) touch " + quoted(helper("stopped")) + "; while [ ! -e " +
-                   quoted(helper("resume")) + " ]; do sleep 0.02; done; fg >/dev/null; status=$?;; esac\n"
+             ? "case $status in 148|149|150) " + options.while_stopped + "\ntouch " + quoted(helper("stopped")) +
+                   "; while [ ! -e " + quoted(helper("resume")) + " ]; do sleep 0.02; done; " +
+                   (options.resume_in_background
+                        ? "bg >/dev/null; touch " + quoted(helper("resumed")) + "; wait %1; status=$?"
+                        : "fg >/dev/null; status=$?; touch " + quoted(helper("resumed"))) +
+                   ";; esac\n"
              : std::string()) +
         "stty -g > " + quoted(helper("stty.after")) + "\n" +
         "echo $status > " + quoted(helper("status.part")) + "\n" +
@@ -221,13 +215,15 @@ bool TerminalRun::wait_for_screen(const std::vector<std::string>& expected, std:
     });
 }
 
-bool TerminalRun::wait_for_text(const std::string& text) {
-    return wait_until([&] {
-        for (const std::string& r : rows()) {
-            if (r.find(text) != std::string::npos) return true;
-        }
-        return false;
-    });
+bool TerminalRun::wait_for_text(const std::string& text, std::chrono::seconds limit) {
+    return wait_until(
+        [&] {
+            for (const std::string& r : rows()) {
+                if (r.find(text) != std::string::npos) return true;
+            }
+            return false;
+        },
+        limit);
 }
 
 bool TerminalRun::wait_for_keyboard() {
@@ -295,6 +291,8 @@ bool TerminalRun::stopped() { return file_exists(helper("stopped")); }
 
 void TerminalRun::resume() { write_file(helper("resume"), ""); }
 
+bool TerminalRun::resumed() { return file_exists(helper("resumed")); }
+
 std::string TerminalRun::describe() {
     std::string out = "screen:\n";
     int number = 1;
@@ -326,6 +324,18 @@ int open_fifo_when_read(const std::string& path) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
+}
+
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
 }
 
 bool write_all(int fd, const std::string& bytes) {

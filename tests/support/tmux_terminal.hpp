@@ -31,6 +31,8 @@ struct TerminalRunOptions {
     int relay_delay_ms = 0;    // > 0: korvel behind a slow link (support/pty_relay.hpp)
     bool job_control = false;  // the shell runs korvel as a job: after a stop it
                                // waits for resume(), then brings it back with fg
+    std::string while_stopped;      // with job_control: shell commands run once korvel has stopped
+    bool resume_in_background = false;  // with job_control: bg instead of fg, then the shell waits
 };
 
 struct CursorAt {
@@ -70,7 +72,7 @@ public:
     // Waits for the screen to begin with these rows, the rest of them empty.
     bool wait_for_screen(const std::vector<std::string>& expected, std::optional<CursorAt> cursor = std::nullopt);
     // Waits for `text` to appear anywhere on the screen.
-    bool wait_for_text(const std::string& text);
+    bool wait_for_text(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(30));
 
     // Waits for korvel to end; its exit status (128 + signal after a signal).
     std::optional<int> wait_for_exit(std::chrono::seconds limit = std::chrono::seconds(30));
@@ -97,9 +99,12 @@ public:
     // With a relay: "before" and "after" (the modes of the terminal behind
     // it) and "input" (what was left to read on it after korvel).
     std::string behind_relay(const std::string& what);
-    // With job_control: the shell has seen korvel stop; bring it back.
+    // With job_control: the shell has seen korvel stop; bring it back (and,
+    // with resume_in_background, the shell has gone on with it in the
+    // background).
     bool stopped();
     void resume();
+    bool resumed();
 
     // What the screen looks like now, for failure messages.
     std::string describe();
@@ -129,5 +134,8 @@ int open_fifo_when_read(const std::string& path);
 
 // Writes all the bytes; false when a write fails.
 bool write_all(int fd, const std::string& bytes);
+
+// The text as one word of a shell line.
+std::string shell_quoted(const std::string& text);
 
 }  // namespace korvel::testing
