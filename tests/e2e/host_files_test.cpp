@@ -188,6 +188,15 @@ TEST(HostFiles, NoHandleLeftIsTooManyFiles) {
     }
 }
 
+// The command that runs korvel as user 65534, from a copy that user can
+// reach in `dir` (the checkout may not be readable to it).
+std::string as_nobody(const std::string& dir) {
+    const std::string copy = dir + "/bin/korvel";
+    const ShellResult made = run_shell(dir, "mkdir -p bin && cp \"$KORVEL\" bin/korvel && chmod 0755 . bin bin/korvel");
+    EXPECT_EQ(made.status, 0) << made.err;
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups '" + copy + "' ";
+}
+
 TEST(HostFiles, ADirectoryThatMayBeSearchedButNotListedFindsNamesAsTheyStand) {
     if (!can_drop_privileges()) GTEST_SKIP() << "needs root and setpriv to run as user 65534";
     TempDir dir;
@@ -196,17 +205,17 @@ TEST(HostFiles, ADirectoryThatMayBeSearchedButNotListedFindsNamesAsTheyStand) {
     write_file(dir.file("box/DOC.MTH"), kDocument);
     write_file(dir.file("box/low.mth"), kDocument);
     ASSERT_EQ(::chmod(dir.file("box").c_str(), 0333), 0);  // write and search, no listing
-    const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups \"$KORVEL\" ";
+    const std::string nobody = as_nobody(dir.path());
 
     write_file(dir.file("in"), "\r");
-    ShellResult r = run_shell(dir.path(), as_nobody + "box/doc <in");
+    ShellResult r = run_shell(dir.path(), nobody + "box/doc <in");
     EXPECT_EQ(r.out, created("BOX/DOC5.MTH"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir.file("box/DOC5.MTH")), kDocument);
 
     // A name that is there only in another case cannot be found; the
     // clearing step still removed what it made.
-    r = run_shell(dir.path(), as_nobody + "box/low <in");
+    r = run_shell(dir.path(), nobody + "box/low <in");
     EXPECT_EQ(r.out, report("File not found", "00D9"));
     EXPECT_EQ(r.status, 255);
     ASSERT_EQ(::chmod(dir.file("box").c_str(), 0755), 0);
@@ -354,15 +363,6 @@ TEST(HostFiles, OutOfMemoryEndsWithAReportNeverAnAbort) {
                                    r.out.size() == report("Out of memory", "0000").size() && r.status == 255;
         EXPECT_TRUE(normal || start_failure || out_of_memory) << limit << r.out;
     }
-}
-
-// The command that runs korvel as user 65534, from a copy that user can
-// reach in `dir` (the checkout may not be readable to it).
-std::string as_nobody(const std::string& dir) {
-    const std::string copy = dir + "/bin/korvel";
-    const ShellResult made = run_shell(dir, "mkdir -p bin && cp \"$KORVEL\" bin/korvel && chmod 0755 . bin bin/korvel");
-    EXPECT_EQ(made.status, 0) << made.err;
-    return "setpriv --reuid=65534 --regid=65534 --clear-groups '" + copy + "' ";
 }
 
 TEST(HostFiles, AWorkingDirectoryWhoseParentMayNotBeSearchedConverts) {
