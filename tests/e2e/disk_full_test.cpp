@@ -134,6 +134,28 @@ TEST(DiskFull, AFullDiskIsReportedAtTheWriteLineThatMeetsItBeforeALongLine) {
     }
 }
 
+// A disk with no room even for the clearing step's "XXX" line: the line is
+// written when its file is closed, so the report names that close, and the
+// empty file the clearing step made stays (private to its owner).
+TEST(DiskFull, ADiskWithNoRoomForTheClearingLineIsReportedAtItsClose) {
+    TempDir dir;
+    SmallTmpfs disk(dir.file("disk"), 64 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    write_file(dir.file("disk/DOC.MTH"), "abc\r\n");
+    std::string filler;
+    while (disk.free_bytes() > 0) {
+        filler += std::string(4096, 'f');
+        write_file(dir.file("disk/filler"), filler);
+    }
+    const RunResult r = run_korvel(dir.file("disk"), {"doc"}, "\r\n");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, std::string(kStart) + report("Disk full", "0F2C:00BE"));
+    EXPECT_EQ(read_file(dir.file("disk/DOC5.MTH")), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("disk/DOC5.MTH").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(DiskFull, AFileSizeLimitIsDiskFullWithEveryByteUpToIt) {
     TempDir dir;
     const std::string lines = plain_lines(1250);  // 100,000 bytes
