@@ -6,7 +6,9 @@
 #   scripts/test.sh sanitize   the whole suite under AddressSanitizer and
 #                              UndefinedBehaviorSanitizer (build-sanitize/)
 #   scripts/test.sh werror     the tree built with warnings as errors, with
-#                              g++ and with clang++ (build-werror-*/)
+#                              g++ and with clang++, and the programs alone
+#                              as a package builds them, optimised for
+#                              release (build-werror-*/)
 # What the suite needs and this machine lacks is named all at once before
 # anything is built (.ci/run installs it); each step's time is printed.
 set -euo pipefail
@@ -59,10 +61,12 @@ fuzz_short() {
   grep '^== ' build-fuzz/short-run.log
 }
 
-# werror_build DIR CXX: the whole tree, tests and benchmarks included.
+# werror_build DIR CXX [CMAKE-FLAGS...]: the whole tree, tests and
+# benchmarks included (unless the flags say otherwise).
 werror_build() {
   local dir=$1 cxx=$2
-  cmake -S . -B "$dir" "${required[@]}" -DKORVEL_WERROR=ON -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+  shift 2
+  cmake -S . -B "$dir" "${required[@]}" -DKORVEL_WERROR=ON -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -77,5 +81,6 @@ fi
 if [ "$mode" = all ] || [ "$mode" = werror ]; then
   step werror-g++ werror_build build-werror-gcc g++
   step werror-clang++ werror_build build-werror-clang clang++
+  step werror-release werror_build build-werror-release g++ -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 fi
 echo "== all steps: $((SECONDS - total)) s"

@@ -126,7 +126,7 @@ private:
         d.shown = name;
         const std::size_t slash = name.rfind('/');
         if (slash == std::string::npos) {
-            d.directory = ".";
+            d.directory.assign(1, '.');
             d.name = name;
         } else {
             d.directory = slash == 0 ? "/" : name.substr(0, slash);

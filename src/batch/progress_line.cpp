@@ -16,7 +16,10 @@ void ProgressLine::show(const std::string& text, bool now) {
 
 void ProgressLine::clear() {
     if (shown_ == 0) return;
-    write_all(fd_, "\r" + std::string(shown_, ' ') + "\r");
+    std::string blank(shown_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    write_all(fd_, blank);
     shown_ = 0;
 }
 

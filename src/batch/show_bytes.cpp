@@ -25,7 +25,7 @@ std::array<std::string, 256> build_texts() {
         from_table[row.byte] = true;
         const char32_t cp = code_point(row.code);
         if (cp >= kPrivateUseFirst && cp <= kPrivateUseLast) {
-            texts[row.byte] = "<" + std::string(row.code) + ">";
+            texts[row.byte] = std::string(1, '<').append(row.code).append(1, '>');
         } else {
             console::append_utf8(texts[row.byte], cp);
         }

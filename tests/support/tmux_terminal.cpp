@@ -98,7 +98,7 @@ TerminalRun::TerminalRun(const std::string& dir, TerminalRunOptions options) : s
     // Without tmux every wait below would run into its deadline.
     if (!on_path("tmux")) throw std::runtime_error("tmux not found on PATH: the terminal tests run korvel in tmux");
     std::string command = quoted(korvel_binary());
-    for (const std::string& a : options.args) command += " " + quoted(a);
+    for (const std::string& a : options.args) command.append(1, ' ').append(quoted(a));
     if (!options.stdin_file.empty()) command += " < " + quoted(options.stdin_file);
     if (!options.stdout_file.empty()) command += " > " + quoted(options.stdout_file);
 

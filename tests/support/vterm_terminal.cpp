@@ -95,7 +95,7 @@ VtermRun::VtermRun(const std::string& dir, VtermRunOptions options) : state_(std
     ::ioctl(s.master, TIOCSWINSZ, &size);
 
     std::string command = shell_quoted(korvel_binary());
-    for (const std::string& a : options.args) command += " " + shell_quoted(a);
+    for (const std::string& a : options.args) command.append(1, ' ').append(shell_quoted(a));
     if (!options.stdin_file.empty()) command += " < " + shell_quoted(options.stdin_file);
     const std::string line = "cd " + shell_quoted(dir) + " || exit 1; " + options.before + "\n" + command +
                              " 2>/dev/null; st=$?; printf '$ '; exit $st";
