@@ -5,13 +5,16 @@
 // the input buffer into the output buffer once, translated on the way, a run
 // of continued lines joined in its place there (an escape cut by a join
 // made whole once the bytes behind it have arrived), and each complete line
-// committed with its 512-byte transfers. The pass stops in front of the first
-// line it cannot take so; what a run it leaves open holds is left in the
-// input buffer for the caller.
+// committed with its 512-byte transfers; a stretch of plain lines (no mark,
+// no CR or LF alone, no NUL or byte 26, each short enough for one 512-byte
+// transfer) is taken 64 bytes at a time and committed at once. The pass
+// stops in front of the first line it cannot take so; what a run it leaves
+// open holds is left in the input buffer for the caller.
 //
 // The pass is built for several widths of the processor's vectors, chosen
 // once when it is first used.
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -47,6 +50,15 @@ bool choose_line_pass(std::string_view name);
 std::string_view line_pass_in_use();
 
 namespace detail {
+
+// What a stretch of plain lines looks for in 64 bytes at `in`, bit i for
+// the byte at in + i: `stops`, where the stretch ends or needs a look (a
+// NUL, a byte 26, the escape byte, an LF with no CR in front, a byte that is
+// no LF behind a CR, a CR behind the continuation mark), and `lfs`, the LFs.
+struct StretchMarks {
+    std::uint64_t stops;
+    std::uint64_t lfs;
+};
 
 // An escape whose code was cut by a join, at `escape` in the output, once
 // `end` lies at least an escape's length behind it: its code replaced by its

@@ -78,6 +78,23 @@ inline bool commit_lines(ChannelRecord& record, TransferCount& count, std::size_
     return count.calls != calls;
 }
 
+// The 512-byte transfers of lines of `bytes` bytes in all, CR LFs among
+// them, all from `site` and each of kTransfer bytes at most with its CR LF,
+// counted at once as commit_lines counts them one by one: no line crosses
+// two transfer boundaries, so each boundary the lines cross takes a row of
+// the log (its call ends there), the line that crosses it being the one
+// whose call it is. The caller keeps the rows within the log.
+inline void commit_short_lines(ChannelRecord& record, TransferCount& count, std::size_t bytes, errors::CallSite site) {
+    if (bytes == 0) return;
+    const long long filled = count.fill + static_cast<long long>(bytes);
+    const long long calls = (filled - 1) / kTransfer;
+    for (long long call = 1; call <= calls; ++call) {
+        record.model->log[static_cast<std::size_t>(count.calls++)] = ModelCall{count.written + call * kTransfer, site};
+    }
+    count.written += calls * kTransfer;
+    count.fill = static_cast<int>(filled - calls * kTransfer);
+}
+
 inline void model_line(ChannelRecord& record, std::size_t n, errors::CallSite site) {
     TransferModel& model = *record.model;
     if (model.disk_full) {

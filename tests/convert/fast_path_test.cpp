@@ -315,6 +315,47 @@ TEST_F(FastPathTest, RunsOfEscapesAcrossTheEndOfTheOutputsRoom) {
     }
 }
 
+// Stretches of plain lines (those that go out as they came in, but for
+// their escapes) cut by each kind of byte that ends one or needs a look,
+// and by lines too long for one, the cut at every place of a 64-byte block
+// and of the block behind it; plain lines go on behind the cut.
+TEST_F(FastPathTest, StretchesCutAtEveryPlaceBothWaysAgree) {
+    struct Cut {
+        const char* what;
+        std::string piece;
+    };
+    const Cut cuts[] = {
+        {"a NUL", std::string(1, '\0')},
+        {"a byte 26", "\x1a"},
+        {"an escape", escape("03b1")},
+        {"escapes side by side", escape("03b1") + escape("2211") + escape("e7c5") + escape("03c9")},
+        {"an escape the table does not hold", escape("03B1")},
+        {"an escape behind a CR alone", "\r" + escape("03c0")},
+        {"an escape cut by its line's end", "\x7f" "03\r\n"},
+        {"an escape byte before CR LF", "\x7f\r\n"},
+        {"a CR alone", "\r"},
+        {"an LF alone", "\n"},
+        {"CR CR LF", "\r\r\n"},
+        {"the mark before the CR", "~\r\n"},
+        {"a run of two lines", "~\r\nmore~\r\nend\r\n"},
+        {"control bytes of no meaning", "\t\x01\x1b\x1f"},
+        {"empty lines", "\r\n\r\n\r\n"},
+        {"a line of 510 bytes", "\r\n" + repeat(510, 'm') + "\r\n"},
+        {"a line of 511 bytes", "\r\n" + repeat(511, 'm') + "\r\n"},
+        {"a line of 1000 bytes", "\r\n" + repeat(1000, 'm') + "\r\n"},
+    };
+    std::string plain;  // lines enough for a stretch that pays
+    for (int i = 0; i < 9; ++i) plain += repeat(static_cast<std::size_t>(30 + 7 * i), static_cast<char>('a' + i)) + "\r\n";
+    for (const Cut& cut : cuts) {
+        for (std::size_t at = 0; at < 130; ++at) {
+            const std::string document = "first\r\n" + plain + repeat(at, 'y') + cut.piece + "z\r\n" + plain + plain;
+            expect_same("DOC", document, std::string(cut.what) + " after " + std::to_string(at) + " bytes");
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(fast_lines_, 0);
+}
+
 // What the fast way leaves to the general way mid-document (a line cut by
 // the host block, an LF, a NUL, a run longer than the block) goes on from
 // where it stood.

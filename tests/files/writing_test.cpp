@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,44 @@ TEST_F(WritingTest, LinesOfEveryLengthReachTheDocumentInOrder) {
     std::string expected;
     for (const std::string& line : lines) expected += line + "\r\n";
     EXPECT_TRUE(written.document == expected) << written.document.size() << " bytes of " << expected.size();
+}
+
+// Short lines counted at once give the count and the rows of the log that
+// counting them one by one gives, from every fill of the 512-byte buffer
+// (empty, full, just short of full) and for lines that end on a transfer
+// boundary, cross one, or cross many together.
+TEST(CommitShortLinesTest, CountsAsTheLinesOneByOne) {
+    const std::vector<int> fills = {0, 1, 100, 510, 511, 512};
+    const std::vector<std::vector<int>> line_sets = {
+        {0}, {510}, {1, 509}, {78, 78, 78, 78, 78, 78, 78, 78}, {510, 510, 510, 0, 0, 7}, {300, 212, 512 - 2, 44},
+    };
+    const errors::CallSite site{0x1234, 0x56};
+    for (const int fill : fills) {
+        for (const std::vector<int>& lengths : line_sets) {
+            ChannelRecord one_by_one, at_once;
+            one_by_one.model = std::make_unique<TransferModel>();
+            at_once.model = std::make_unique<TransferModel>();
+            TransferCount by_lines{fill, 4096, 3}, together{fill, 4096, 3};
+            std::size_t bytes = 0;
+            for (const int length : lengths) {
+                commit_lines(one_by_one, by_lines, static_cast<std::size_t>(length), site);
+                bytes += static_cast<std::size_t>(length) + 2;
+            }
+            commit_short_lines(at_once, together, bytes, site);
+            const std::string what = "fill " + std::to_string(fill) + ", " + std::to_string(lengths.size()) + " lines of " +
+                                     std::to_string(bytes) + " bytes";
+            EXPECT_EQ(together.fill, by_lines.fill) << what;
+            EXPECT_EQ(together.written, by_lines.written) << what;
+            ASSERT_EQ(together.calls, by_lines.calls) << what;
+            for (int row = 0; row < by_lines.calls; ++row) {
+                const ModelCall& a = at_once.model->log[static_cast<std::size_t>(row)];
+                const ModelCall& b = one_by_one.model->log[static_cast<std::size_t>(row)];
+                EXPECT_EQ(a.end, b.end) << what << ", row " << row;
+                EXPECT_EQ(a.site.segment, b.site.segment) << what << ", row " << row;
+                EXPECT_EQ(a.site.offset, b.site.offset) << what << ", row " << row;
+            }
+        }
+    }
 }
 
 }  // namespace
