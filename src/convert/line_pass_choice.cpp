@@ -33,6 +33,10 @@ bool always() { return true; }
 bool has_avx2() { return __builtin_cpu_supports("avx2"); }
 #endif
 
+// No AVX-512 pass: one with 64-byte vectors (its marks straight into
+// masks) ran within 3% of the AVX2 pass either way on 256 MiB documents of
+// every line shape, the user time a seventh of the run and the rest the
+// kernel's copies.
 const LinePassKind kKinds[] = {
 #if defined(__x86_64__)
     {"avx2", &detail::avx2_line_pass, &has_avx2},
