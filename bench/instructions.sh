@@ -23,16 +23,19 @@ done
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvel-instructions-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-perl "$here/make_document.pl" L80.MTH "$size_mb" 80 80 0
-perl "$here/make_document.pl" C80.MTH "$size_mb" 80 80 0.9
-perl "$here/make_document.pl" E80.MTH "$size_mb" 80 80 0 dense
-perl "$here/make_document.pl" MIX.MTH "$size_mb" 40 100 0.03
+for shape in L80 C80 E80 mix; do perl "$here/make_document.pl" "$shape.MTH" "$size_mb" "$shape"; done
 
 # Total instructions of one run (the start-up and the report included; on
-# 16 MiB they are far below one part in a thousand of the count).
+# 16 MiB they are far below one part in a thousand of the count). Each run
+# starts without an old output, and one that fails stops the script.
 count() {
-    printf '\r' | valgrind --tool=callgrind --callgrind-out-file="$work/out" "$1/korvel" "$2" \
-        > /dev/null 2> "$work/log"
+    rm -f "$work/out" "$2"5.MTH
+    if ! printf '\r' | valgrind --tool=callgrind --callgrind-out-file="$work/out" "$1/korvel" "$2" \
+        > /dev/null 2> "$work/log"; then
+        cat "$work/log" >&2
+        echo "korvel $2 failed under callgrind ($1)" >&2
+        return 1
+    fi
     awk '/^summary:/ { print $2 }' "$work/out"
 }
 
@@ -40,12 +43,12 @@ printf '%-34s' "instructions a byte, $size_mb MiB"
 for b in "${builds[@]}"; do printf '  %s' "$b"; done
 printf '\n'
 for shape in L80:"80-byte lines" C80:"80-byte lines, 90% continued" \
-    E80:"an escape every fifth byte" MIX:"mix (40-100 bytes, 3% continued)"; do
+    E80:"an escape every fifth byte" mix:"mix (40-100 bytes, 3% continued)"; do
     name="${shape%%:*}"
     bytes=$(stat -c %s "$name.MTH")
     printf '%-34s' "${shape#*:}"
     for b in "${builds[@]}"; do
-        ir=$(count "$b" "$name")
+        ir=$(count "$b" "$name") || exit 1
         awk -v ir="$ir" -v n="$bytes" 'BEGIN { printf "  %7.3f", ir / n }'
     done
     printf '\n'

@@ -1,18 +1,39 @@
 #!/usr/bin/perl
 # Writes a generated .MTH document of CR LF ended lines for the benchmarks:
+#   perl bench/make_document.pl OUT SIZE_MB SHAPE
 #   perl bench/make_document.pl OUT SIZE_MB MIN_LENGTH MAX_LENGTH CONTINUED [ESCAPES [SEED]]
 # Lines are MIN_LENGTH to MAX_LENGTH bytes of words (before any "~"), with a
 # symbol escape about every 200 bytes (one in ten of a code the converter
 # does not know); a fraction CONTINUED of them end in "~". With ESCAPES
 # "dense" the lines are known escapes back to back instead: every fifth byte
-# is the escape byte. One block of
-# about 1 MiB is made and doubled up to the size, so every size has the same
-# mix of lines.
+# is the escape byte. A SHAPE names the benchmarks' documents, so that each
+# is defined once here:
+#   mix   lines of 40 to 100 bytes, 3% continued (the realistic mix)
+#   L80   80-byte lines          C80  the same, 90% continued
+#   E80   80-byte lines of escapes only
+#   K1    1 KB lines             K12  12 KB lines
+# One block of about 1 MiB is made and doubled up to the size, so every
+# size has the same mix of lines.
 use strict;
 use warnings;
 
+my %shapes = (
+    mix => [40, 100, 0.03],
+    L80 => [80, 80, 0],
+    C80 => [80, 80, 0.9],
+    E80 => [80, 80, 0, 'dense'],
+    K1  => [1024, 1024, 0],
+    K12 => [12288, 12288, 0],
+);
+my $usage = "usage: make_document.pl OUT SIZE_MB SHAPE\n"
+    . "       make_document.pl OUT SIZE_MB MIN_LENGTH MAX_LENGTH CONTINUED [ESCAPES [SEED]]\n"
+    . "shapes: " . join(' ', sort keys %shapes) . "\n";
+if (@ARGV == 3) {
+    my $shape = $shapes{$ARGV[2]} or die "make_document.pl: no shape $ARGV[2]\n$usage";
+    splice @ARGV, 2, 1, @$shape;
+}
 my ($out, $size_mb, $min, $max, $continued, $escapes, $seed) = @ARGV;
-die "usage: make_document.pl OUT SIZE_MB MIN_LENGTH MAX_LENGTH CONTINUED [ESCAPES [SEED]]\n" unless defined $continued;
+die $usage unless defined $continued;
 my $dense = defined $escapes && $escapes eq 'dense';
 srand(defined $seed ? $seed : 7);
 

@@ -81,7 +81,7 @@ printf 'machine             %s, %s cores (%s)\n' "$(uname -m)" "$(nproc)" \
 against_the_floor() {
     local where="$1" dd_limit="$2"
     cd "$3"
-    make_doc BIG.MTH "$size_mb" 40 100 0.03
+    make_doc BIG.MTH "$size_mb" mix
     local bytes
     bytes=$(stat -c %s BIG.MTH)
     cat BIG.MTH > /dev/null
@@ -130,12 +130,8 @@ against_the_floor "$(stat -f -c %T "$disk")" 1.40 "$disk"
 
 # --- 2. time per byte by line shape --------------------------------------
 cd "${memory:-$disk}"
-make_doc L80.MTH "$size_mb" 80 80 0
-make_doc C80.MTH "$size_mb" 80 80 0.9
-make_doc E80.MTH "$size_mb" 80 80 0 dense
-make_doc K1.MTH "$size_mb" 1024 1024 0
-make_doc K12.MTH "$size_mb" 12288 12288 0
 shapes=(L80 C80 E80 K1 K12)
+for s in "${shapes[@]}"; do make_doc "$s.MTH" "$size_mb" "$s"; done
 declare -A times
 for s in "${shapes[@]}"; do cat "$s.MTH" > /dev/null; times[$s]=""; done
 for ((i = 0; i < rounds; i++)); do
@@ -164,7 +160,7 @@ cd "$disk"
 printf 'peak resident set of korvel\n'
 rss_max=0 rss_min=0
 for mb in 16 256 1024; do
-    make_doc RSS.MTH "$mb" 40 100 0.03
+    make_doc RSS.MTH "$mb" mix
     rss=$( { printf '\r' | /usr/bin/time -f '%M' "$korvel" RSS > /dev/null; } 2>&1 | tail -1)
     printf '  %5d MiB document   %d KB\n' "$mb" "$rss"
     ((rss > rss_max)) && rss_max=$rss
